@@ -1,0 +1,74 @@
+// Control of the headless back end: an in-memory screen, a virtual clock that
+// only waits and mouse readings advance, and input that tests and the replay
+// program give as scripted events.
+//
+// Clock: 0 at reset. A wait of n ms advances it by n ms; every mouse reading
+// advances it by 0.01 ms; nothing else does. Clock reads seed + the virtual
+// seconds elapsed. After every advance, every event whose time is at or
+// before the clock is applied, in order.
+//
+// Input before any event: the pointer inside the window at (0, 0), no button,
+// no key down, no key stroke registered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::headless {
+
+enum class EventKind : std::uint8_t { mouse, away, press, release, close, shot };
+
+struct Event {
+    std::int64_t time_ns = 0;  // virtual time, nanoseconds
+    EventKind kind = EventKind::mouse;
+    int x = 0;                 // mouse
+    int y = 0;                 // mouse
+    int buttons = 0;           // mouse
+    int scan_code = 0;         // press, release
+    bool registers_stroke = false;  // press
+    std::string file;          // shot
+};
+
+struct ScriptError {
+    int line = 0;  // 1-based
+    std::string reason;
+};
+
+// Parses a replay script; on failure returns false with the first error.
+// Events keep their file order; times are non-decreasing.
+bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error);
+
+// The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
+// "shift", ...), or 0 for an unknown name.
+int scan_code_of(std::string_view key_name);
+
+// Back to the state of program start: clock 0 (reading `clock_seed`), no
+// events, default input, the screen closed, no limit.
+void reset(double clock_seed = 0.0);
+
+// Replaces the pending events; those already due are applied at once.
+void load_events(std::vector<Event> events);
+
+// Called once when the clock first passes `limit_ns` (the replay program ends
+// the game there; a test may throw from it).
+using LimitHandler = void (*)();
+void set_limit(std::int64_t limit_ns, LimitHandler handler);
+
+std::int64_t now_ns();
+
+// Direct input for tests, applied at once as an event of the same kind would be.
+void apply(const Event& event);
+
+// The frame buffer: width x height 5-6-5 pixels, row-major; empty before the
+// screen is opened.
+int screen_width();
+int screen_height();
+const std::uint16_t* screen_pixels();
+std::uint16_t screen_pixel(int x, int y);
+
+// Writes the screen as it is now as a 24-bit BMP; false when it cannot.
+bool write_screenshot(const char* file_name);
+
+}  // namespace platform::headless

@@ -1,0 +1,275 @@
+// Drawing on the frame buffer and on images: the part of the platform that
+// both back ends share.
+#include "screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+namespace detail {
+
+Screen& screen() {
+    static Screen the_screen;
+    return the_screen;
+}
+
+}  // namespace detail
+
+using detail::Screen;
+
+namespace {
+
+std::uint32_t chosen_colour(std::uint32_t colour, std::uint32_t flags) {
+    return (flags & use_current_colour) != 0 ? detail::screen().foreground : colour;
+}
+
+void put_screen_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
+        return;
+    }
+    s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+             static_cast<std::size_t>(x)] = pixel;
+    detail::mark_row_changed(s, y);
+}
+
+void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixel) {
+    if (y < 0 || y >= s.height) {
+        return;
+    }
+    x_from = std::max(x_from, 0);
+    x_to = std::min(x_to, s.width - 1);
+    if (x_from > x_to) {
+        return;
+    }
+    auto row = s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width;
+    std::fill(row + x_from, row + x_to + 1, pixel);
+    detail::mark_row_changed(s, y);
+}
+
+// Bresenham between two whole pixels, both included, with a 16-pixel dash
+// pattern whose bit 15 belongs to the first pixel.
+void draw_pixel_line(Screen& s, int x1, int y1, int x2, int y2, std::uint16_t pixel,
+                     std::uint16_t style) {
+    const long long dx = std::llabs(static_cast<long long>(x2) - x1);
+    const long long dy = -std::llabs(static_cast<long long>(y2) - y1);
+    const int step_x = x1 < x2 ? 1 : -1;
+    const int step_y = y1 < y2 ? 1 : -1;
+    long long error = dx + dy;
+    int x = x1;
+    int y = y1;
+    unsigned dash = 15;
+    for (;;) {
+        if (((style >> dash) & 1u) != 0) {
+            put_screen_pixel(s, x, y, pixel);
+        }
+        dash = (dash + 15) % 16;
+        if (x == x2 && y == y2) {
+            return;
+        }
+        const long long twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += step_x;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += step_y;
+        }
+    }
+}
+
+}  // namespace
+
+bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full_screen,
+                 int refresh_rate) {
+    (void)pages;
+    (void)refresh_rate;
+    if (width < 1 || height < 1 || width > 4096 || height > 4096 || bits_per_pixel != 16) {
+        return false;
+    }
+    Screen& s = detail::screen();
+    s.width = width;
+    s.height = height;
+    s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    s.row_changed.assign(static_cast<std::size_t>(height), 1);
+    s.any_row_changed = true;
+    s.foreground = 0xFFFFFFFFu;
+    s.background = 0xFF000000u;
+    s.text_row = 1;
+    s.text_column = 1;
+    s.open = true;
+    detail::open_display(width, height, full_screen);
+    return true;
+}
+
+void set_colour(std::uint32_t foreground, std::uint32_t background, std::uint32_t flags) {
+    Screen& s = detail::screen();
+    s.foreground = foreground;
+    if ((flags & keep_background) == 0) {
+        s.background = background;
+    }
+}
+
+void clear_screen() {
+    Screen& s = detail::screen();
+    if (!s.open) {
+        return;
+    }
+    std::fill(s.pixels.begin(), s.pixels.end(), detail::to_565(s.background));
+    detail::mark_all_rows_changed(s);
+}
+
+void set_pixel(float x, float y, std::uint32_t colour, std::uint32_t flags) {
+    Screen& s = detail::screen();
+    const auto px = detail::nearest_pixel(x);
+    const auto py = detail::nearest_pixel(y);
+    if (!s.open || !px || !py) {
+        return;
+    }
+    put_screen_pixel(s, *px, *py, detail::to_565(chosen_colour(colour, flags)));
+}
+
+void set_pixel(ImageBuffer target, float x, float y, std::uint32_t colour, std::uint32_t flags) {
+    const auto px = detail::nearest_pixel(x);
+    const auto py = detail::nearest_pixel(y);
+    if (target == nullptr || !px || !py || *px < 0 || *py < 0 || *px >= target->width ||
+        *py >= target->height) {
+        return;
+    }
+    target->pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(target->width) +
+                   static_cast<std::size_t>(*px)] =
+        detail::to_565(chosen_colour(colour, flags));
+}
+
+std::int32_t read_pixel(float x, float y) {
+    const Screen& s = detail::screen();
+    const auto px = detail::nearest_pixel(x);
+    const auto py = detail::nearest_pixel(y);
+    if (!s.open || !px || !py || *px < 0 || *py < 0 || *px >= s.width || *py >= s.height) {
+        return -1;
+    }
+    return static_cast<std::int32_t>(detail::widen_565(
+        s.pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(s.width) +
+                 static_cast<std::size_t>(*px)]));
+}
+
+void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colour, int kind,
+                      std::uint16_t style, std::uint32_t flags) {
+    Screen& s = detail::screen();
+    const auto ax = detail::nearest_pixel(x1);
+    const auto ay = detail::nearest_pixel(y1);
+    const auto bx = detail::nearest_pixel(x2);
+    const auto by = detail::nearest_pixel(y2);
+    constexpr int far = 1 << 20;  // keeps a walk along a forged line short
+    if (!s.open || !ax || !ay || !bx || !by || std::abs(*ax) > far || std::abs(*ay) > far ||
+        std::abs(*bx) > far || std::abs(*by) > far) {
+        return;
+    }
+    const std::uint16_t pixel = detail::to_565(chosen_colour(colour, flags));
+    const int left = std::min(*ax, *bx);
+    const int right = std::max(*ax, *bx);
+    const int top = std::min(*ay, *by);
+    const int bottom = std::max(*ay, *by);
+    switch (kind) {
+        case 0:
+            draw_pixel_line(s, *ax, *ay, *bx, *by, pixel, style);
+            break;
+        case 1:
+            draw_pixel_line(s, left, top, right, top, pixel, style);
+            draw_pixel_line(s, right, top, right, bottom, pixel, style);
+            draw_pixel_line(s, right, bottom, left, bottom, pixel, style);
+            draw_pixel_line(s, left, bottom, left, top, pixel, style);
+            break;
+        case 2:
+            for (int y = std::max(top, 0); y <= std::min(bottom, s.height - 1); ++y) {
+                fill_screen_span(s, y, left, right, pixel);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void draw_circle(float centre_x, float centre_y, float radius, std::uint32_t colour, float aspect,
+                 float start_angle, float end_angle, std::int8_t fill, std::uint32_t flags) {
+    (void)aspect;
+    (void)start_angle;
+    (void)end_angle;
+    Screen& s = detail::screen();
+    const auto cx = detail::nearest_pixel(centre_x);
+    const auto cy = detail::nearest_pixel(centre_y);
+    const auto r = detail::nearest_pixel(radius);
+    if (!s.open || !cx || !cy || !r || *r <= 0 || *r > 1 << 20) {
+        return;
+    }
+    const std::uint16_t pixel = detail::to_565(chosen_colour(colour, flags));
+    const bool filled = fill != 0;
+    int x = *r;
+    int y = 0;
+    int decision = 1 - *r;
+    while (y <= x) {
+        if (filled) {
+            fill_screen_span(s, *cy + y, *cx - x, *cx + x, pixel);
+            fill_screen_span(s, *cy - y, *cx - x, *cx + x, pixel);
+            fill_screen_span(s, *cy + x, *cx - y, *cx + y, pixel);
+            fill_screen_span(s, *cy - x, *cx - y, *cx + y, pixel);
+        } else {
+            put_screen_pixel(s, *cx + x, *cy + y, pixel);
+            put_screen_pixel(s, *cx - x, *cy + y, pixel);
+            put_screen_pixel(s, *cx + x, *cy - y, pixel);
+            put_screen_pixel(s, *cx - x, *cy - y, pixel);
+            put_screen_pixel(s, *cx + y, *cy + x, pixel);
+            put_screen_pixel(s, *cx - y, *cy + x, pixel);
+            put_screen_pixel(s, *cx + y, *cy - x, pixel);
+            put_screen_pixel(s, *cx - y, *cy - x, pixel);
+        }
+        ++y;
+        if (decision < 0) {
+            decision += 2 * y + 1;
+        } else {
+            --x;
+            decision += 2 * (y - x) + 1;
+        }
+    }
+}
+
+void blit_image(float x, float y, ImageBuffer image) {
+    Screen& s = detail::screen();
+    const auto left = detail::nearest_pixel(x);
+    const auto top = detail::nearest_pixel(y);
+    if (!s.open || image == nullptr || image->bits_per_pixel != 16 || !left || !top) {
+        return;
+    }
+    const int x_from = std::max(0, -*left);
+    const int x_to = std::min(image->width, s.width - *left);
+    for (int row = std::max(0, -*top); row < image->height && *top + row < s.height; ++row) {
+        if (x_from >= x_to) {
+            break;
+        }
+        const std::uint16_t* source =
+            image->pixels.data() + static_cast<std::size_t>(row) * image->width;
+        std::uint16_t* target = s.pixels.data() +
+                                static_cast<std::size_t>(*top + row) * s.width + *left;
+        for (int column = x_from; column < x_to; ++column) {
+            target[column] ^= source[column];
+        }
+        detail::mark_row_changed(s, *top + row);
+    }
+}
+
+ImageBuffer create_image(int width, int height, std::uint32_t fill_colour) {
+    const Screen& s = detail::screen();
+    if (!s.open || width < 1 || height < 1 || width > 16384 || height > 16384) {
+        return nullptr;
+    }
+    auto* image = new Image;
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                         detail::to_565(fill_colour));
+    return image;
+}
+
+void destroy_image(ImageBuffer image) { delete image; }
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// The platform's own state shared by its drawing code and its back ends: the
+// 16-bit frame buffer with its record of changed rows, the text state, and
+// the off-screen images. Only files of src/platform include this.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    int bits_per_pixel = 16;
+    std::vector<std::uint16_t> pixels;  // row-major, width * height
+};
+
+namespace detail {
+
+struct Screen {
+    bool open = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;  // row-major, width * height
+    // Rows changed since the back end last presented them.
+    std::vector<std::uint8_t> row_changed;
+    bool any_row_changed = false;
+    std::uint32_t foreground = 0xFFFFFFFFu;
+    std::uint32_t background = 0xFF000000u;
+    int text_row = 1;
+    int text_column = 1;
+};
+
+Screen& screen();
+
+// Implemented by each back end: makes the frame buffer visible (or, for the
+// headless back end, does nothing). Called by open_screen after the frame
+// buffer exists. A back end that cannot show the screen at all may end the
+// program here.
+void open_display(int width, int height, bool full_screen);
+
+constexpr std::uint16_t to_565(std::uint32_t colour) {
+    return static_cast<std::uint16_t>(((colour >> 8) & 0xF800u) | ((colour >> 5) & 0x07E0u) |
+                                      ((colour >> 3) & 0x001Fu));
+}
+
+// Widened channels of a 5-6-5 value as 0x00RRGGBB, the Read pixel rule.
+constexpr std::uint32_t widen_565(std::uint16_t pixel) {
+    const std::uint32_t r = (pixel >> 11) & 0x1Fu;
+    const std::uint32_t g = (pixel >> 5) & 0x3Fu;
+    const std::uint32_t b = pixel & 0x1Fu;
+    return ((r * 8 + r / 4) << 16) | ((g * 4 + g / 16) << 8) | (b * 8 + b / 4);
+}
+
+// The nearest pixel of a float32 position, halves away from zero; nothing for
+// NaN or a position far outside any screen.
+inline std::optional<int> nearest_pixel(float position) {
+    const double rounded = std::round(static_cast<double>(position));
+    if (!(rounded > -1.0e9 && rounded < 1.0e9)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+inline void mark_row_changed(Screen& s, int y) {
+    s.row_changed[static_cast<std::size_t>(y)] = 1;
+    s.any_row_changed = true;
+}
+
+inline void mark_all_rows_changed(Screen& s) {
+    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{1});
+    s.any_row_changed = true;
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,63 @@
+// The 80 x 60 text grid of 8 x 8 cells.
+#include <cstdio>
+
+#include "font_cp437.h"
+#include "screen.h"
+
+namespace platform {
+namespace {
+
+constexpr int cell_size = 8;
+
+void paint_cell(detail::Screen& s, unsigned char character) {
+    const int left = (s.text_column - 1) * cell_size;
+    const int top = (s.text_row - 1) * cell_size;
+    const std::uint16_t ink = detail::to_565(s.foreground);
+    const std::uint16_t paper = detail::to_565(s.background);
+    for (int row = 0; row < cell_size; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= s.height) {
+            continue;
+        }
+        const std::uint8_t bits = detail::font_cp437[character][row];
+        std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        for (int column = 0; column < cell_size; ++column) {
+            const int x = left + column;
+            if (x >= 0 && x < s.width) {
+                line[x] = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+            }
+        }
+        detail::mark_row_changed(s, y);
+    }
+}
+
+}  // namespace
+
+void set_text_position(int row, int column) {
+    detail::Screen& s = detail::screen();
+    s.text_row = row;
+    s.text_column = column;
+}
+
+void print_text(std::string_view text, bool new_line) {
+    detail::Screen& s = detail::screen();
+    if (!s.open) {
+        return;
+    }
+    for (const char character : text) {
+        paint_cell(s, static_cast<unsigned char>(character));
+        ++s.text_column;
+    }
+    if (new_line) {
+        ++s.text_row;
+        s.text_column = 1;
+    }
+}
+
+void print_number(std::int8_t value, bool new_line) {
+    char digits[8];
+    const int length = std::snprintf(digits, sizeof digits, value < 0 ? "%d" : " %d", value);
+    print_text(std::string_view(digits, static_cast<std::size_t>(length)), new_line);
+}
+
+}  // namespace platform

@@ -1,1 +1,98 @@
-// (being written)
+#include "shell/game.h"
+
+#include <cstring>
+
+#include "model/numbers.h"
+#include "platform.h"
+#include "play/run_loop.h"
+#include "records/record_file.h"
+#include "shell/credits_screen.h"
+#include "shell/title_screen.h"
+
+namespace {
+
+constexpr std::int32_t screen_width = 640;
+constexpr std::int32_t screen_height = 480;
+constexpr std::int32_t ring_radius = 7;
+constexpr float contact_margin = 0.9f;
+
+void set_mode_entry(ModeEntry& entry, const char* name, std::uint8_t start_chasers) {
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::strncpy(entry.name, name, sizeof entry.name - 1);
+    entry.start_chasers = start_chasers;
+}
+
+void put_pointer_at_centre(Player& player, const ScreenInfo& screen) {
+    player.mouse_x = screen.centre_x;
+    player.mouse_y = screen.centre_y;
+    player.buttons = 0;
+    platform::set_mouse(screen.centre_x, screen.centre_y, 0, -1);
+}
+
+bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true; }
+
+}  // namespace
+
+void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons) {
+    const platform::MouseReading reading = platform::read_mouse();
+    mouse_x = reading.x;
+    mouse_y = reading.y;
+    buttons = reading.buttons;
+}
+
+void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
+    screen.width = screen_width;
+    screen.height = screen_height;
+    screen.centre_x = stored_int(screen.width * 0.5);
+    screen.centre_y = stored_int(screen.height * 0.5);
+    platform::open_screen(screen.width, screen.height, 16, 1, true, 0);
+    for (ImageBuffer& thumbnail : records.thumbnail) {
+        thumbnail = platform::create_image(stored_int(screen.width / 4.0), stored_int(screen.height / 4.0),
+                                           0xFF000000u);
+    }
+    load_records(records);
+    run.ring_radius = ring_radius;
+    set_mode_entry(settings.modes[mode_escape], "ESCAPE", 81);
+    set_mode_entry(settings.modes[mode_survival], "SURVIVAL", 9);
+    set_mode_entry(settings.modes[mode_maxrun], "MAXRUN", 1);
+    settings.mode = mode_escape;
+    settings.contact_margin = contact_margin;
+}
+
+int run_game() {
+    platform::seed_random(platform::clock_seconds());
+    ScreenInfo screen{};
+    Player player{};
+    ChaserArray chasers{};
+    RecordTable records{};
+    RunState run{};
+    GameSettings settings{};
+    start_up(screen, records, settings, run);
+
+    for (;;) {
+        title_screen(player, screen, records, settings);
+        player.carried = 0;
+        player.banked = 0;
+        player.streak_best = 0;
+        run.chaser_count = settings.modes[settings.mode].start_chasers;
+        if (player.buttons == button_right) {
+            credits_screen();
+        }
+        for (;;) {
+            put_pointer_at_centre(player, screen);
+            play_run(player, records, chasers, run, screen, settings);
+            if (run.end_code == end_none || esc_down() || run.quit_flag == flag_true ||
+                run.end_code == end_title) {
+                break;
+            }
+        }
+        if (run.end_code == end_none || esc_down() || run.quit_flag == flag_true) {
+            break;
+        }
+    }
+
+    for (ImageBuffer thumbnail : records.thumbnail) {
+        platform::destroy_image(thumbnail);
+    }
+    return 0;
+}

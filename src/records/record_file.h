@@ -1,0 +1,6 @@
+// The record file "high.dat" and the thumbnails, loaded at start-up.
+#pragma once
+
+#include "model/game_records.h"
+
+void load_records(RecordTable& records);

@@ -1,0 +1,15 @@
+// The program entry: owns every record, starts the game up and alternates the
+// title screen and runs until the player quits.
+#pragma once
+
+#include <cstdint>
+
+#include "model/game_records.h"
+
+// Plays the whole game; returns the process's exit status (always 0).
+int run_game();
+
+void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run);
+
+// The mouse position and buttons; -1 in all three when there is no reading.
+void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons);

@@ -1,0 +1,194 @@
+// The swarm: the swing, the pursuit's no-overshoot rule and pull, and the
+// scatter against the marker's change of velocity.
+#include "play/chaser_motion.h"
+
+#include <cmath>
+
+#include "game_fixture.h"
+
+namespace {
+
+using game_test::HeadlessTest;
+
+class ChaserMotion : public HeadlessTest {
+protected:
+    Player marker{};
+    ChaserArray chasers{};
+    RunState run{};
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        platform::seed_random(12345);
+        run.chaser_count = 1;
+        // A marker standing still at (100, 100).
+        marker.x = marker.last_x = marker.prior_x = 100.0f;
+        marker.y = marker.last_y = marker.prior_y = 100.0f;
+    }
+
+    Chaser& first() { return chasers[1]; }
+
+    void place_first(float x, float y, float sway, std::int8_t sway_dir, float speed) {
+        first() = Chaser{};
+        first().x = x;
+        first().y = y;
+        first().sway = sway;
+        first().sway_dir = sway_dir;
+        first().sway_min = static_cast<float>(-147.69);
+        first().sway_max = static_cast<float>(147.69);
+        first().speed = speed;
+        first().jitter_seed = 0.5f;
+    }
+};
+
+TEST_F(ChaserMotion, SwayReversesOnReaching148AndComesBack) {
+    place_first(300.0f, 300.0f, 147.0f, 1, 0.5f);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().sway, 148.0f);
+    EXPECT_EQ(first().sway_dir, -1);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().sway, 147.0f);
+    EXPECT_EQ(first().sway_dir, -1);
+
+    place_first(300.0f, 300.0f, -147.0f, -1, 0.5f);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().sway, -148.0f);
+    EXPECT_EQ(first().sway_dir, 1);
+}
+
+TEST_F(ChaserMotion, SwingIsATriangleWaveOf592Frames) {
+    place_first(300.0f, 300.0f, 0.0f, 1, 0.5f);
+    float highest = 0.0f;
+    float lowest = 0.0f;
+    for (int frame = 0; frame < 592; ++frame) {
+        move_chasers(marker, chasers, run);
+        highest = std::max(highest, first().sway);
+        lowest = std::min(lowest, first().sway);
+    }
+    EXPECT_EQ(highest, 148.0f);
+    EXPECT_EQ(lowest, -148.0f);
+    EXPECT_EQ(first().sway, 0.0f);
+    EXPECT_EQ(first().sway_dir, 1);
+    // sway_offset is swing scale x sway: +-1.0020990 at the ends.
+    first().sway = 147.0f;
+    move_chasers(marker, chasers, run);
+    EXPECT_NEAR(first().sway_offset, 1.0020990, 1e-7);
+}
+
+TEST_F(ChaserMotion, AStepAwayFromTheMarkerLargerThanTheGapBecomesTheGap) {
+    // Half a pixel right of the marker, level on y, swinging away at full
+    // strength: the x step points away (+0.75) and is longer than the gap.
+    place_first(100.5f, 100.0f, -147.0f, -1, 0.75f);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().x, static_cast<float>(0.75 * -0.5 + 100.5));  // 100.125
+    EXPECT_EQ(first().y, 100.0f);  // level on y: no move
+    EXPECT_EQ(first().last_x, 100.5f);
+    EXPECT_EQ(first().last_y, 100.0f);
+}
+
+TEST_F(ChaserMotion, NeverCrossesTheMarkersCoordinate) {
+    for (int start = 0; start < 60; ++start) {
+        place_first(100.0f + 0.05f * static_cast<float>(start), 100.0f - 0.03f * static_cast<float>(start),
+                    static_cast<float>(start * 5 - 148), start % 2 == 0 ? 1 : -1, 0.99f);
+        const bool right = first().x > marker.x;
+        const bool below = first().y > marker.y;
+        for (int frame = 0; frame < 50; ++frame) {
+            move_chasers(marker, chasers, run);
+            if (first().x != marker.x) {
+                EXPECT_EQ(first().x > marker.x, right);
+            }
+            if (first().y != marker.y) {
+                EXPECT_EQ(first().y > marker.y, below);
+            }
+        }
+    }
+}
+
+TEST_F(ChaserMotion, PullFarOutsideTheArena) {
+    // Level on y, 300 to the right, no swing this frame (sway goes -1 -> 0):
+    // the step is the pull alone, ((240 - 300) / 480)^2 = 0.015625 toward
+    // the marker, halved by the speed.
+    place_first(400.0f, 100.0f, -1.0f, 1, 0.5f);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().sway_offset, 0.0f);
+    EXPECT_NEAR(first().x - 400.0, -0.5 * 0.015625, 1e-8);
+    EXPECT_EQ(first().y, 100.0f);
+
+    // At 480 the pull is as strong as when level: 0.25.
+    place_first(580.0f, 100.0f, -1.0f, 1, 0.5f);
+    move_chasers(marker, chasers, run);
+    EXPECT_NEAR(first().x - 580.0, -0.5 * 0.25, 1e-6);
+}
+
+TEST_F(ChaserMotion, TwoDrawsPerActiveChaserInIndexOrder) {
+    run.chaser_count = 7;
+    for (int i = 1; i <= 7; ++i) {
+        chasers[static_cast<std::size_t>(i)].jitter_seed = 0.25f;
+        chasers[static_cast<std::size_t>(i)].speed = 0.5f;
+        chasers[static_cast<std::size_t>(i)].x = 50.0f;
+        chasers[static_cast<std::size_t>(i)].sway_dir = 1;
+        chasers[static_cast<std::size_t>(i)].sway_max = 147.69f;
+        chasers[static_cast<std::size_t>(i)].sway_min = -147.69f;
+    }
+    chasers[8].x = 77.0f;  // beyond chaser_count: untouched
+    platform::seed_random(99);
+    move_chasers(marker, chasers, run);
+    const double after_pursuit = platform::random_number(1.0f);
+    platform::seed_random(99);
+    for (int draw = 0; draw < 14; ++draw) {
+        platform::random_number(1.0f);
+    }
+    EXPECT_EQ(after_pursuit, platform::random_number(1.0f));
+    EXPECT_EQ(chasers[8].x, 77.0f);
+    EXPECT_EQ(chasers[8].last_x, 0.0f);
+}
+
+struct ScatterCase {
+    const char* name;
+    float prior_x, last_x, x;  // the marker's last three places on x
+    float expected_chaser_x;
+};
+
+TEST_F(ChaserMotion, ScatterAgainstTheMarkersTurn) {
+    // Chaser at (110, 100), marker ending at (100 + something, 100): the
+    // distance is measured to the marker's latest place.
+    const ScatterCase cases[] = {
+        // Moved (+1, 0) then (+1, 0): steady, nothing happens.
+        {"steady", 98.0f, 99.0f, 100.0f, 110.0f},
+        // Moved (-1, 0) then (+1, 0): thrown by its whole distance (10) toward -x.
+        {"turned", 101.0f, 100.0f, 101.0f, 110.0f - 9.0f},
+        // Still, then (+0.5, 0): quotient +1, thrown by its distance (9.5).
+        {"started", 100.0f, 100.0f, 100.5f, 110.0f - 9.5f},
+    };
+    for (const ScatterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        marker.prior_x = c.prior_x;
+        marker.last_x = c.last_x;
+        marker.x = c.x;
+        place_first(110.0f, 100.0f, 0.0f, 1, 0.5f);
+        first().last_x = 1.0f;
+        first().last_y = 2.0f;
+        scatter_chasers(marker, chasers, run);
+        EXPECT_EQ(first().x, c.expected_chaser_x);
+        EXPECT_EQ(first().y, 100.0f);  // 0/0 on y: unchanged, not NaN
+        EXPECT_EQ(first().last_x, 1.0f);
+        EXPECT_EQ(first().last_y, 2.0f);
+    }
+}
+
+TEST_F(ChaserMotion, ScatterMovesTheWhiteChaserToo) {
+    run.chaser_count = 3;
+    marker.prior_x = 101.0f;
+    marker.last_x = 100.0f;
+    marker.x = 101.0f;
+    for (int i = 1; i <= 4; ++i) {
+        chasers[static_cast<std::size_t>(i)].x = 111.0f;
+        chasers[static_cast<std::size_t>(i)].y = 100.0f;
+    }
+    scatter_chasers(marker, chasers, run);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(chasers[static_cast<std::size_t>(i)].x, 101.0f) << "chaser " << i;
+    }
+    EXPECT_EQ(chasers[4].x, 111.0f);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// Contact, escape and the ring.
+#include "play/contact_escape_ring.h"
+
+#include <cmath>
+
+#include "game_fixture.h"
+
+namespace {
+
+using game_test::HeadlessTest;
+using game_test::rgb565;
+
+class ContactTest : public HeadlessTest {
+protected:
+    ChaserArray chasers{};
+    RunState run{};
+    const GameSettings settings = game_test::settings_for(mode_escape);
+};
+
+TEST_F(ContactTest, ThresholdsAroundTheMarker) {
+    struct Case {
+        float x, y;
+        std::int8_t expected;
+    };
+    const Case cases[] = {
+        {321.875f, 240.0f, -1},    // 1.875 < 1.8999999761581421
+        {321.90625f, 240.0f, 0},   // inside the box, beyond the distance
+        {320.0f, 242.0f, 0},       // 2.0 is not below 2.0
+        {320.0f, 238.0f, 0},
+        {318.125f, 240.0f, -1},
+        {321.0f, 241.0f, -1},      // sqrt 2
+        {321.5f, 241.5f, 0},       // sqrt 4.5
+        {320.0f, 240.0f, -1},
+    };
+    run.chaser_count = 2;
+    for (const Case& c : cases) {
+        chasers[1].x = c.x;
+        chasers[1].y = c.y;
+        EXPECT_EQ(test_contact(320.0f, 240.0f, chasers, run, settings), c.expected)
+            << "chaser at (" << c.x << ", " << c.y << ")";
+    }
+}
+
+TEST_F(ContactTest, TheHighestActiveChaserNeverCaptures) {
+    for (int i = 1; i <= 3; ++i) {
+        chasers[static_cast<std::size_t>(i)].x = 320.0f;
+        chasers[static_cast<std::size_t>(i)].y = 240.0f;
+    }
+    run.chaser_count = 1;  // MAXRUN at its start: nobody can capture
+    EXPECT_EQ(test_contact(320.0f, 240.0f, chasers, run, settings), 0);
+    // Chaser 1 far off, chaser 2 on the marker but the white one.
+    chasers[1].x = 10.0f;
+    run.chaser_count = 2;
+    EXPECT_EQ(test_contact(320.0f, 240.0f, chasers, run, settings), 0);
+    run.chaser_count = 3;  // now chaser 2 can capture
+    EXPECT_EQ(test_contact(320.0f, 240.0f, chasers, run, settings), -1);
+}
+
+TEST(EscapeTest, TheArenaEdgeIsStillInside) {
+    struct Case {
+        float x, y;
+        std::int8_t expected;
+    };
+    const Case cases[] = {
+        {560.0f, 240.0f, 0},  {560.0625f, 240.0f, -1}, {80.0f, 240.0f, 0},
+        {79.9375f, 240.0f, -1}, {320.0f, 0.0f, 0},     {320.0f, 480.0625f, -1},
+        {320.0f, 240.0f, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test_escape(c.x, c.y, 320, 240), c.expected) << c.x << ", " << c.y;
+    }
+}
+
+class RingTest : public HeadlessTest {
+protected:
+    Player player{};
+    RunState run{};
+    const ScreenInfo screen = game_test::standard_screen();
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        run.ring_radius = 7;
+        run.chaser_count = 5;
+        player.x = 320.0f;
+        player.y = 240.0f;
+    }
+
+    void ring_at(int x, int y) {
+        run.ring_state = -1;
+        run.ring_x = x;
+        run.ring_y = y;
+    }
+};
+
+TEST_F(RingTest, PickUpDistanceIsBelowEight) {
+    struct Case {
+        float x, y;
+        bool collected;
+    };
+    const Case cases[] = {
+        {408.0f, 300.0f, false}, {407.99997f, 300.0f, true}, {400.0f, 292.0f, false},
+        {400.0f, 293.0f, true},  {405.0f, 305.0f, true},     {406.0f, 306.0f, false},
+    };
+    for (const Case& c : cases) {
+        ring_at(400, 300);
+        player.carried = 0;
+        player.x = c.x;
+        player.y = c.y;
+        update_ring(player, run, screen, game_test::settings_for(mode_maxrun));
+        EXPECT_EQ(player.carried, c.collected ? 1 : 0) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(RingTest, CollectionByMode) {
+    struct Case {
+        std::uint8_t mode;
+        std::int8_t ring_state_after;
+        std::int32_t chaser_count_after;
+    };
+    const Case cases[] = {{mode_escape, -2, 6}, {mode_survival, 0, 5}, {mode_maxrun, 0, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        run.chaser_count = 5;
+        player.carried = 2;
+        ring_at(400, 300);
+        player.x = 400.0f;
+        player.y = 300.0f;
+        platform::draw_circle(400.0f, 300.0f, 7.0f, 0xFFE1E196u, 0.0f, 0.0f, 6.2831859f, 0, 0);
+        update_ring(player, run, screen, game_test::settings_for(c.mode));
+        EXPECT_EQ(run.ring_state, c.ring_state_after);
+        EXPECT_EQ(player.carried, 3);
+        EXPECT_EQ(run.chaser_count, c.chaser_count_after);
+        EXPECT_EQ(game_test::pixel(407, 300), 0) << "the outline is erased";
+        EXPECT_EQ(game_test::pixel(400, 293), 0);
+    }
+}
+
+TEST_F(RingTest, NoNewRingAfterTheEscapeRingWasTaken) {
+    run.ring_state = -2;
+    platform::seed_random(5);
+    update_ring(player, run, screen, game_test::settings_for(mode_escape));
+    EXPECT_EQ(run.ring_state, -2);
+    platform::seed_random(5);
+    const double first = platform::random_number(1.0f);
+    platform::seed_random(5);
+    update_ring(player, run, screen, game_test::settings_for(mode_escape));
+    EXPECT_EQ(platform::random_number(1.0f), first) << "no draw was made";
+}
+
+TEST_F(RingTest, ChaserCountStaysAtThreeHundred) {
+    run.chaser_count = 300;
+    ring_at(400, 300);
+    player.x = 400.0f;
+    player.y = 300.0f;
+    update_ring(player, run, screen, game_test::settings_for(mode_maxrun));
+    EXPECT_EQ(run.chaser_count, 300);
+    EXPECT_EQ(player.carried, 1);
+}
+
+// Where the placement rule puts the ring for the generator's next two draws.
+struct Place {
+    int x, y;
+};
+Place ring_place_for_next_draws() {
+    const float angle = static_cast<float>(platform::random_number(1.0f) * 6.283185307);
+    const float dist = static_cast<float>(platform::random_number(1.0f) * 240.0 + -24.0);
+    return {static_cast<int>(std::nearbyint(320 - std::sin(static_cast<double>(angle)) * dist)),
+            static_cast<int>(std::nearbyint(240 - std::cos(static_cast<double>(angle)) * dist))};
+}
+
+TEST_F(RingTest, PlacedRingIsDrawnAndLiesInTheArena) {
+    for (int seed = 0; seed < 200; ++seed) {
+        platform::seed_random(seed);
+        const Place expected = ring_place_for_next_draws();
+        platform::seed_random(seed);
+        player.x = 0.0f;  // far from any place: the first attempt is taken
+        player.y = 0.0f;
+        run.ring_state = 0;
+        platform::clear_screen();
+        update_ring(player, run, screen, game_test::settings_for(mode_survival));
+        ASSERT_EQ(run.ring_state, -1);
+        EXPECT_EQ(run.ring_x, expected.x);
+        EXPECT_EQ(run.ring_y, expected.y);
+        EXPECT_LE(std::hypot(run.ring_x - 320.0, run.ring_y - 240.0), 216.5);
+        EXPECT_EQ(game_test::pixel(run.ring_x + 7, run.ring_y), rgb565(0xFFE1E196u));
+        EXPECT_EQ(game_test::pixel(run.ring_x, run.ring_y - 7), rgb565(0xFFE1E196u));
+    }
+}
+
+TEST_F(RingTest, APlaceWithinTheRadiusOfTheMarkerIsDrawnAgain) {
+    platform::seed_random(7);
+    const Place first = ring_place_for_next_draws();
+    const Place second = ring_place_for_next_draws();
+    platform::seed_random(7);
+    player.x = static_cast<float>(first.x);  // right on the first place
+    player.y = static_cast<float>(first.y);
+    run.ring_state = 0;
+    update_ring(player, run, screen, game_test::settings_for(mode_survival));
+    if (std::hypot(second.x - player.x, second.y - player.y) > 7.0) {
+        EXPECT_EQ(run.ring_x, second.x);
+        EXPECT_EQ(run.ring_y, second.y);
+    }
+    EXPECT_GT(std::hypot(run.ring_x - player.x, run.ring_y - player.y), 7.0);
+}
+
+TEST_F(RingTest, ARingPlacedBetweenSevenAndEightFromTheMarkerIsTakenAtOnce) {
+    platform::seed_random(11);
+    const Place place = ring_place_for_next_draws();
+    platform::seed_random(11);
+    player.x = static_cast<float>(place.x) + 7.5f;
+    player.y = static_cast<float>(place.y);
+    run.ring_state = 0;
+    run.chaser_count = 5;
+    update_ring(player, run, screen, game_test::settings_for(mode_maxrun));
+    EXPECT_EQ(run.ring_x, place.x);
+    EXPECT_EQ(player.carried, 1);
+    EXPECT_EQ(run.ring_state, 0);
+    EXPECT_EQ(run.chaser_count, 6);
+    EXPECT_EQ(game_test::pixel(place.x + 7, place.y), 0) << "drawn and erased in the same call";
+}
+
+}  // namespace

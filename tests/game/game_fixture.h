@@ -1,0 +1,84 @@
+// A fresh headless platform with the screen open, and small helpers for the
+// game's records in tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/game_records.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace game_test {
+
+constexpr std::uint16_t rgb565(std::uint32_t colour) {
+    return static_cast<std::uint16_t>(((colour >> 8) & 0xF800u) | ((colour >> 5) & 0x07E0u) |
+                                      ((colour >> 3) & 0x001Fu));
+}
+
+inline ScreenInfo standard_screen() { return ScreenInfo{640, 480, 320, 240}; }
+
+inline GameSettings settings_for(std::uint8_t mode) {
+    GameSettings settings{};
+    settings.mode = mode;
+    settings.contact_margin = 0.9f;
+    const char* names[] = {"ESCAPE", "SURVIVAL", "MAXRUN"};
+    const std::uint8_t starts[] = {81, 9, 1};
+    for (int i = 0; i < mode_count; ++i) {
+        std::snprintf(settings.modes[i].name, sizeof settings.modes[i].name, "%s", names[i]);
+        settings.modes[i].start_chasers = starts[i];
+    }
+    return settings;
+}
+
+// Script lines, e.g. "0 mouse 320 240 0".
+inline void load_script(const std::string& text) {
+    std::vector<platform::headless::Event> events;
+    platform::headless::ScriptError error;
+    ASSERT_TRUE(platform::headless::parse_script(text, events, error))
+        << "line " << error.line << ": " << error.reason;
+    platform::headless::load_events(std::move(events));
+}
+
+inline void pointer_at(int x, int y, int buttons) {
+    platform::headless::Event event;
+    event.kind = platform::headless::EventKind::mouse;
+    event.x = x;
+    event.y = y;
+    event.buttons = buttons;
+    platform::headless::apply(event);
+}
+
+inline void pointer_away() {
+    platform::headless::Event event;
+    event.kind = platform::headless::EventKind::away;
+    platform::headless::apply(event);
+}
+
+inline std::uint16_t pixel(int x, int y) { return platform::headless::screen_pixel(x, y); }
+
+// The pixels of a rectangle as rows of characters: '.' for black, '#' for
+// any other colour.
+inline std::vector<std::string> picture(int left, int top, int width, int height) {
+    std::vector<std::string> rows;
+    for (int y = top; y < top + height; ++y) {
+        std::string row;
+        for (int x = left; x < left + width; ++x) {
+            row += pixel(x, y) == 0 ? '.' : '#';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        platform::open_screen(640, 480, 16, 1, true, 0);
+    }
+};
+
+}  // namespace game_test

@@ -1,0 +1,400 @@
+// One run: the set-up, the frame order, the capture and escape rules and the
+// SURVIVAL growth, played through the headless platform.
+#include "play/run_loop.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "game_fixture.h"
+
+namespace {
+
+using game_test::HeadlessTest;
+using game_test::pixel;
+using game_test::rgb565;
+
+std::function<void(const FrameView&)> on_frame;
+
+void call_on_frame(const FrameView& frame) {
+    if (on_frame) {
+        on_frame(frame);
+    }
+}
+
+void hung() { throw std::runtime_error("the run did not end in time"); }
+
+void press(const char* key, bool down) {
+    platform::headless::Event event;
+    event.kind = down ? platform::headless::EventKind::press : platform::headless::EventKind::release;
+    event.scan_code = platform::headless::scan_code_of(key);
+    event.registers_stroke = down;
+    platform::headless::apply(event);
+}
+
+// Between two frames a test may rearrange the field, as a debugger would:
+// the records are the test's own, the observer only sees them as const.
+template <typename T>
+T& rearrange(const T& record) {
+    return const_cast<T&>(record);
+}
+
+class RunLoop : public HeadlessTest {
+protected:
+    Player player{};
+    RecordTable records{};
+    ChaserArray chasers{};
+    RunState run{};
+    ScreenInfo screen = game_test::standard_screen();
+    GameSettings settings = game_test::settings_for(mode_escape);
+    std::filesystem::path previous_directory;
+    std::filesystem::path directory;
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        previous_directory = std::filesystem::current_path();
+        directory = std::filesystem::temp_directory_path() /
+                    ("loopchase-run-loop-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        std::filesystem::current_path(directory);
+        platform::seed_random(2024);
+        run.ring_radius = 7;
+        run.chaser_count = 81;
+        records.best[0] = records.best[1] = records.best[2] = 1000;  // no record is saved
+        game_test::pointer_at(320, 240, 0);
+        platform::headless::set_limit(600'000'000'000, hung);
+        set_frame_observer(call_on_frame);
+    }
+
+    void TearDown() override {
+        set_frame_observer(nullptr);
+        on_frame = nullptr;
+        std::filesystem::current_path(previous_directory);
+        std::filesystem::remove_all(directory);
+    }
+
+    void play() {
+        player.mouse_x = 320;
+        player.mouse_y = 240;
+        player.buttons = 0;
+        play_run(player, records, chasers, run, screen, settings);
+    }
+};
+
+TEST_F(RunLoop, EscHeldEndsTheRunAtTheEndOfTheFrameWithoutAResultsScreen) {
+    int frames = 0;
+    on_frame = [&](const FrameView& frame) {
+        ++frames;
+        EXPECT_EQ(frame.run.end_code, 0);
+        if (frames == 5) {
+            press("esc", true);
+        }
+    };
+    play();
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(run.end_code, 0);
+    EXPECT_EQ(run.quit_flag, 0);
+    // Six frames of 4 ms and one mouse reading each.
+    EXPECT_EQ(platform::headless::now_ns(), 6 * (4'000'000 + 10'000));
+}
+
+TEST_F(RunLoop, TheFirstFramePlacesTheRingAndDrawsTheCursorMarker) {
+    settings.cursor_on = -1;
+    on_frame = [&](const FrameView& frame) {
+        EXPECT_EQ(frame.run.ring_state, -1);
+        EXPECT_EQ(pixel(323, 240), rgb565(0xFF64FA64u));
+        EXPECT_EQ(pixel(320, 237), rgb565(0xFF64FA64u));
+        EXPECT_EQ(pixel(320, 240), rgb565(0xFFA0BEFAu)) << "the marker";
+        press("esc", true);
+    };
+    play();
+}
+
+TEST_F(RunLoop, ContactInTwoFramesInARowCaptures) {
+    // Chaser 1 sits on the still marker from frame 2 on; a ring lies under
+    // the marker from the end of frame 2, so the capturing frame still
+    // collects it after the result was taken.
+    game_test::load_script("200 mouse 320 240 1\n250 mouse 320 240 0\n");
+    std::vector<std::int8_t> contact;
+    std::vector<std::int8_t> end_codes;
+    on_frame = [&](const FrameView& frame) {
+        contact.push_back(frame.player.contact_flag);
+        end_codes.push_back(frame.run.end_code);
+        Chaser& first = rearrange(frame.chasers)[1];
+        first.x = first.last_x = 320.0f;
+        first.y = first.last_y = 240.0f;
+        if (contact.size() == 2) {
+            RunState& state = rearrange(frame.run);
+            state.ring_state = -1;
+            state.ring_x = 320;
+            state.ring_y = 240;
+        }
+    };
+    player.carried = 4;
+    player.banked = 6;
+    play();
+    EXPECT_EQ(contact, (std::vector<std::int8_t>{0, -1, -1}));
+    EXPECT_EQ(end_codes, (std::vector<std::int8_t>{0, 0, -1}));
+    EXPECT_EQ(run.end_code, -1);
+    EXPECT_EQ(player.banked, 0) << "a capture loses the streak";
+    EXPECT_EQ(player.carried, 1) << "the ring under the marker was still collected";
+    EXPECT_EQ(run.chaser_count, 82) << "81 from the capture, one more for the ring";
+}
+
+TEST_F(RunLoop, OneFrameOfContactOnlyArmsTheRule) {
+    std::vector<std::int8_t> contact;
+    on_frame = [&](const FrameView& frame) {
+        contact.push_back(frame.player.contact_flag);
+        EXPECT_EQ(frame.run.end_code, 0);
+        Chaser& first = rearrange(frame.chasers)[1];
+        const bool on_marker = contact.size() % 2 == 1;  // contact in every other frame
+        first.x = first.last_x = on_marker ? 320.0f : 100.0f;
+        first.y = first.last_y = on_marker ? 240.0f : 100.0f;
+        if (contact.size() == 8) {
+            press("esc", true);
+        }
+    };
+    play();
+    EXPECT_EQ(contact, (std::vector<std::int8_t>{0, -1, 0, -1, 0, -1, 0, -1, 0}));
+    EXPECT_EQ(run.end_code, 0);
+}
+
+TEST_F(RunLoop, AFrameOfBothCaptureAndEscapeEndsTheRunOnce) {
+    // Contact is armed inside the arena; then marker and chaser are put
+    // outside it together, so the contact rule ends the run and the escape
+    // test would end it again.
+    game_test::load_script("200 mouse 320 240 1\n250 mouse 320 240 0\n");
+    int frames = 0;
+    on_frame = [&](const FrameView& frame) {
+        ++frames;
+        Chaser& first = rearrange(frame.chasers)[1];
+        Player& marker = rearrange(frame.player);
+        if (frames == 1) {
+            first.x = first.last_x = 320.0f;
+            first.y = first.last_y = 240.0f;
+        }
+        if (frames == 2) {
+            ASSERT_EQ(frame.player.contact_flag, -1);
+            marker.x = marker.last_x = 600.0f;
+            first.x = first.last_x = 600.0f;
+            marker.carried = 3;
+        }
+    };
+    player.banked = 2;
+    player.streak_best = 4;
+    play();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(run.end_code, -1);
+    EXPECT_EQ(player.banked, 5) << "the rings are banked once";
+    EXPECT_EQ(player.streak_best, 5);
+}
+
+TEST_F(RunLoop, LeavingTheArenaEndsTheRunAsAnEscape) {
+    // The pointer at the right edge drives the marker out at about 1 pixel
+    // a frame; the chasers are kept away.
+    // 240 frames take about 962 ms; the answer comes later.
+    game_test::load_script("0 mouse 639 240 0\n1500 mouse 320 240 2\n1550 mouse 320 240 0\n");
+    int frames = 0;
+    float last_inside = 0.0f;
+    on_frame = [&](const FrameView& frame) {
+        ++frames;
+        for (Chaser& chaser : rearrange(frame.chasers)) {
+            chaser.x = chaser.last_x = 5.0f;
+            chaser.y = chaser.last_y = 5.0f;
+        }
+        if (frame.run.end_code == 0) {
+            last_inside = frame.player.x;
+        }
+    };
+    player.carried = 0;
+    play();
+    EXPECT_EQ(run.end_code, -2) << "the results screen was left with the right button";
+    EXPECT_LE(last_inside, 560.0f);
+    EXPECT_GT(player.x, 560.0f);
+    EXPECT_EQ(frames, 240) << "240 frames of 1.0000457 pixels take the marker past 560";
+}
+
+TEST_F(RunLoop, SurvivalGrowthCountsOnAcrossRuns) {
+    settings = game_test::settings_for(mode_survival);
+    run.chaser_count = 9;
+    run.survival_ticks = 0;
+    std::vector<std::int32_t> counts;
+    int frames_to_play = 100;
+    on_frame = [&](const FrameView& frame) {
+        counts.push_back(frame.run.chaser_count);
+        for (Chaser& chaser : rearrange(frame.chasers)) {
+            chaser.x = chaser.last_x = 5.0f;
+            chaser.y = chaser.last_y = 5.0f;
+        }
+        if (static_cast<int>(counts.size()) == frames_to_play - 1) {
+            press("esc", true);
+        }
+    };
+    play();
+    EXPECT_EQ(counts.size(), 100u);
+    EXPECT_EQ(run.survival_ticks, 100);
+    EXPECT_EQ(run.chaser_count, 9);
+
+    press("esc", false);
+    counts.clear();
+    frames_to_play = 152;
+    play();
+    ASSERT_EQ(counts.size(), 152u);
+    EXPECT_EQ(counts[149], 9) << "frame 150 of the second run";
+    EXPECT_EQ(counts[150], 10) << "frame 151: 251 frames since the last growth";
+    EXPECT_EQ(run.survival_ticks, 1);
+}
+
+TEST_F(RunLoop, GrowthStopsAtThreeHundredChasers) {
+    settings = game_test::settings_for(mode_survival);
+    run.chaser_count = 300;
+    run.survival_ticks = 250;
+    int frames = 0;
+    on_frame = [&](const FrameView& frame) {
+        ++frames;
+        EXPECT_EQ(frame.run.chaser_count, 300);
+        EXPECT_EQ(frame.run.survival_ticks, 0);
+    };
+    press("esc", true);  // held from the start: one frame
+    play();
+    EXPECT_EQ(frames, 1);
+}
+
+class RunSetUp : public HeadlessTest {
+protected:
+    Player player{};
+    ChaserArray chasers{};
+    const ScreenInfo screen = game_test::standard_screen();
+};
+
+TEST_F(RunSetUp, ResetsTheMarkerAndKeepsWhatLivesAcrossRuns) {
+    player.x = player.last_x = player.prior_x = 17.0f;
+    player.y = player.last_y = player.prior_y = 18.0f;
+    player.carried = 5;
+    player.banked = 6;
+    player.streak_best = 7;
+    player.contact_flag = -1;
+    player.button_timer = 2;
+    chasers[3].last_x = 44.0f;
+    chasers[3].sway_offset = 0.5f;
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_survival));
+    EXPECT_EQ(player.x, 320.0f);
+    EXPECT_EQ(player.last_x, 320.0f);
+    EXPECT_EQ(player.y, 240.0f);
+    EXPECT_EQ(player.last_y, 240.0f);
+    EXPECT_EQ(player.carried, 0);
+    EXPECT_EQ(player.prior_x, 17.0f);
+    EXPECT_EQ(player.prior_y, 18.0f);
+    EXPECT_EQ(player.banked, 6);
+    EXPECT_EQ(player.streak_best, 7);
+    EXPECT_EQ(player.contact_flag, -1);
+    EXPECT_EQ(player.button_timer, 2);
+    EXPECT_EQ(chasers[3].last_x, 44.0f);
+    EXPECT_EQ(chasers[3].sway_offset, 0.5f);
+}
+
+TEST_F(RunSetUp, ClearsTheScreenAndDrawsAGreenArena) {
+    for (int seed = 0; seed < 20; ++seed) {
+        platform::set_pixel(5.0f, 5.0f, 0xFFFFFFFFu);
+        platform::seed_random(seed);
+        const double r = platform::random_number(1.0f);
+        platform::seed_random(seed);
+        set_up_run(player, chasers, screen, game_test::settings_for(mode_escape));
+        const std::uint32_t green = static_cast<std::uint32_t>(std::floor(r * 55.0)) + 200;
+        const std::uint16_t arena = rgb565(0xFF000000u | green << 8);
+        EXPECT_EQ(pixel(5, 5), 0);
+        EXPECT_EQ(pixel(320, 0), arena);
+        EXPECT_EQ(pixel(560, 240), arena);
+        EXPECT_EQ(pixel(80, 240), arena);
+        EXPECT_EQ(pixel(320, 480 - 1), 0) << "the arena's bottom lies on row 480, off the screen";
+    }
+}
+
+TEST_F(RunSetUp, ChasersOnTheBandAroundTheArena) {
+    platform::seed_random(77);
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_maxrun));
+    for (int i = 1; i <= 300; ++i) {
+        const Chaser& c = chasers[static_cast<std::size_t>(i)];
+        SCOPED_TRACE("chaser " + std::to_string(i));
+        const double dist = std::hypot(c.x - 320.0, c.y - 240.0);
+        EXPECT_GE(dist, 122.4 - 1e-3);
+        EXPECT_LE(dist, 241.4 + 1e-3);
+        const double whole = dist - 122.4;
+        EXPECT_NEAR(whole, std::round(whole), 1e-3) << "122.4, 123.4, ... 241.4";
+        EXPECT_EQ(c.sway_min, -147.69000244f);
+        EXPECT_EQ(c.sway_max, 147.69000244f);
+        EXPECT_GE(c.speed, 0.2f);
+        EXPECT_LT(c.speed, 1.0f);
+        EXPECT_GE(c.jitter_seed, 0.0f);
+        EXPECT_LT(c.jitter_seed, 1.0f);
+        EXPECT_TRUE(c.sway_dir == 1 || c.sway_dir == -1);
+        EXPECT_EQ(c.colour & 0xFFFF00FFu, 0xFFCD00CDu);
+        const std::uint32_t green = (c.colour >> 8) & 0xFFu;
+        EXPECT_GE(green, 150u);
+        EXPECT_LE(green, 249u);
+    }
+}
+
+TEST_F(RunSetUp, FirstChaserFollowsTheDrawOrder) {
+    platform::seed_random(3);
+    const double arena = platform::random_number(1.0f);
+    const double r1 = platform::random_number(1.0f);
+    const double r2 = platform::random_number(1.0f);
+    const double r3 = platform::random_number(1.0f);
+    const double r4 = platform::random_number(1.0f);
+    const double r5 = platform::random_number(1.0f);
+    const double r6 = platform::random_number(1.0f);
+    (void)arena;
+    platform::seed_random(3);
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_escape));
+    const Chaser& c = chasers[1];
+    const float angle = static_cast<float>(r1 * 6.282);
+    const float dist = static_cast<float>(std::floor(r2 * 120.0) + 122.4);
+    EXPECT_EQ(c.x, static_cast<float>(320 - std::sin(static_cast<double>(angle)) * dist));
+    EXPECT_EQ(c.y, static_cast<float>(240 - std::cos(static_cast<double>(angle)) * dist));
+    EXPECT_EQ(c.jitter_seed, static_cast<float>(r3));
+    EXPECT_EQ(c.speed, static_cast<float>(r4 * 0.8 + 0.2));
+    EXPECT_EQ(c.sway_dir, r5 > 0.5 ? -1 : 1);
+    EXPECT_EQ(c.colour, 0xFFCD00CDu + static_cast<std::uint32_t>(std::floor(r6 * 100.0) + 150) * 0x100u);
+}
+
+TEST_F(RunSetUp, SixDrawsPerChaserOnlyWhileTheDirectionIsUnset) {
+    // One draw for the arena, then six per chaser the first time and five
+    // afterwards.
+    const auto draws_of_set_up = [&](std::uint8_t mode) {
+        platform::seed_random(8);
+        set_up_run(player, chasers, screen, game_test::settings_for(mode));
+        const double next = platform::random_number(1.0f);
+        platform::seed_random(8);
+        for (int draws = 0; draws < 3000; ++draws) {
+            if (platform::random_number(1.0f) == next) {
+                return draws;
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(draws_of_set_up(mode_escape), 1 + 300 * 6);
+    EXPECT_EQ(draws_of_set_up(mode_escape), 1 + 300 * 5);
+}
+
+TEST_F(RunSetUp, SwayRestartsOnlyInEscape) {
+    for (Chaser& c : chasers) {
+        c.sway = 33.0f;
+        c.sway_dir = -1;
+    }
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_survival));
+    EXPECT_EQ(chasers[1].sway, 33.0f);
+    EXPECT_EQ(chasers[300].sway, 33.0f);
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_maxrun));
+    EXPECT_EQ(chasers[150].sway, 33.0f);
+    EXPECT_EQ(chasers[150].sway_dir, -1);
+    set_up_run(player, chasers, screen, game_test::settings_for(mode_escape));
+    EXPECT_EQ(chasers[1].sway, 0.0f);
+    EXPECT_EQ(chasers[300].sway, 0.0f);
+    EXPECT_EQ(chasers[300].sway_dir, -1);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The replay script: one event a line, "<time in ms> <event> <arguments>".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace loopchase_test {
+namespace {
+
+using platform::headless::Event;
+using platform::headless::EventKind;
+using platform::headless::parse_script;
+using platform::headless::ScriptError;
+
+constexpr std::int64_t ms = 1'000'000;  // nanoseconds
+
+TEST(ReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
+    const std::string_view script =
+        "# a run: start, steer, scatter, quit\n"
+        "\n"
+        "   \t\n"
+        "0 mouse 320 240 0\n"
+        "  # indented comment\n"
+        "12.5 mouse 0 479 7\r\n"
+        "12.5   press\tesc\n"
+        "20 release esc\n"
+        "20.000001 away\n"
+        "3000 close\n"
+        "3000.25 shot  shots/after close.bmp  \n"
+        "4000 mouse 639 0 1";  // no new line at the end
+    std::vector<Event> events;
+    ScriptError error;
+    ASSERT_TRUE(parse_script(script, events, error)) << "line " << error.line << ": "
+                                                     << error.reason;
+    ASSERT_EQ(events.size(), 8u);
+
+    EXPECT_EQ(events[0].kind, EventKind::mouse);
+    EXPECT_EQ(events[0].time_ns, 0);
+    EXPECT_EQ(events[0].x, 320);
+    EXPECT_EQ(events[0].y, 240);
+    EXPECT_EQ(events[0].buttons, 0);
+
+    EXPECT_EQ(events[1].kind, EventKind::mouse);
+    EXPECT_EQ(events[1].time_ns, 12 * ms + 500'000);
+    EXPECT_EQ(events[1].x, 0);
+    EXPECT_EQ(events[1].y, 479);
+    EXPECT_EQ(events[1].buttons, 7);
+
+    EXPECT_EQ(events[2].kind, EventKind::press);
+    EXPECT_EQ(events[2].time_ns, 12 * ms + 500'000);
+    EXPECT_EQ(events[2].scan_code, 1);
+    EXPECT_TRUE(events[2].registers_stroke);
+
+    EXPECT_EQ(events[3].kind, EventKind::release);
+    EXPECT_EQ(events[3].time_ns, 20 * ms);
+    EXPECT_EQ(events[3].scan_code, 1);
+    EXPECT_FALSE(events[3].registers_stroke);
+
+    EXPECT_EQ(events[4].kind, EventKind::away);
+    EXPECT_EQ(events[4].time_ns, 20 * ms + 1);
+
+    EXPECT_EQ(events[5].kind, EventKind::close);
+    EXPECT_EQ(events[5].time_ns, 3000 * ms);
+
+    EXPECT_EQ(events[6].kind, EventKind::shot);
+    EXPECT_EQ(events[6].time_ns, 3000 * ms + 250'000);
+    EXPECT_EQ(events[6].file, "shots/after close.bmp");
+
+    EXPECT_EQ(events[7].kind, EventKind::mouse);
+    EXPECT_EQ(events[7].time_ns, 4000 * ms);
+    EXPECT_EQ(events[7].x, 639);
+}
+
+TEST(ReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
+    for (const std::string_view script : {"", "\n\n", "# nothing\n#\n", "   \n\t\r\n"}) {
+        std::vector<Event> events{Event{}};
+        ScriptError error;
+        EXPECT_TRUE(parse_script(script, events, error)) << script;
+        EXPECT_TRUE(events.empty()) << script;
+    }
+}
+
+struct TimeCase {
+    std::string_view word;
+    std::int64_t ns;
+};
+
+// Fractions of a millisecond to whole nanoseconds, a remainder rounded up.
+const TimeCase time_cases[] = {
+    {"0", 0},
+    {"7", 7 * ms},
+    {"0.5", 500'000},
+    {"12.345678", 12'345'678},
+    {"1.000001", ms + 1},
+    {"1.0000001", ms + 1},          // below a nanosecond: rounded up
+    {"1.0000000", ms},
+    {"2.9999999", 3 * ms},
+    {"86400000", 86'400'000 * ms},  // a day
+};
+
+TEST(ReplayScript, TimesAreMillisecondsWithFractions) {
+    for (const TimeCase& c : time_cases) {
+        const std::string script = std::string(c.word) + " away\n";
+        std::vector<Event> events;
+        ScriptError error;
+        ASSERT_TRUE(parse_script(script, events, error)) << c.word << ": " << error.reason;
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].time_ns, c.ns) << c.word;
+    }
+}
+
+TEST(ReplayScript, KeyNamesGiveTheirPcScanCodes) {
+    struct Key {
+        std::string_view name;
+        int scan_code;
+    };
+    for (const Key key : {Key{"esc", 1}, Key{"1", 2}, Key{"0", 11}, Key{"q", 16}, Key{"a", 30},
+                          Key{"z", 44}, Key{"space", 57}, Key{"enter", 28}, Key{"f1", 59},
+                          Key{"f10", 68}, Key{"f11", 87}, Key{"f12", 88}, Key{"up", 72},
+                          Key{"left", 75}, Key{"right", 77}, Key{"down", 80}, Key{"shift", 42},
+                          Key{"ctrl", 29}, Key{"alt", 56}, Key{"Esc", 0}, Key{"", 0},
+                          Key{"f13", 0}, Key{"escape", 0}}) {
+        EXPECT_EQ(platform::headless::scan_code_of(key.name), key.scan_code) << key.name;
+    }
+}
+
+TEST(ReplayScript, ModifierPressesDoNotRegisterAStroke) {
+    std::vector<Event> events;
+    ScriptError error;
+    ASSERT_TRUE(parse_script("0 press shift\n0 press ctrl\n0 press alt\n0 press f2\n", events,
+                             error));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_FALSE(events[0].registers_stroke);
+    EXPECT_FALSE(events[1].registers_stroke);
+    EXPECT_FALSE(events[2].registers_stroke);
+    EXPECT_TRUE(events[3].registers_stroke);
+}
+
+struct MalformedCase {
+    std::string_view script;
+    int line;
+};
+
+const MalformedCase malformed_cases[] = {
+    // unknown event
+    {"10 jump\n", 1},
+    {"10 Mouse 1 2 0\n", 1},
+    {"0 mouse 1 2 0\n# fine so far\n\n10 click 1\n", 4},
+    // bad key
+    {"10 press banana\n", 1},
+    {"0 away\n10 release ESC\n", 2},
+    {"10 press f13\n", 1},
+    // time going back
+    {"10 mouse 1 2 0\n5 mouse 1 2 0\n", 2},
+    {"10.5 away\n# comment\n10.499999 away\n", 3},
+    // missing arguments
+    {"10 mouse 1 2\n", 1},
+    {"10 mouse\n", 1},
+    {"10 press\n", 1},
+    {"0 away\n10 release\n", 2},
+    {"10 shot\n", 1},
+    {"10 shot   \t\n", 1},
+    {"10\n", 1},
+    {"0 away\n  20  \n", 2},
+    // extra arguments
+    {"10 mouse 1 2 0 0\n", 1},
+    {"10 away now\n", 1},
+    {"10 close 1\n", 1},
+    {"10 press a b\n", 1},
+    {"10 release a # comment\n", 1},
+    // mouse values out of range or not whole numbers
+    {"10 mouse 640 0 0\n", 1},
+    {"10 mouse 0 480 0\n", 1},
+    {"10 mouse -1 0 0\n", 1},
+    {"10 mouse 0 -1 0\n", 1},
+    {"10 mouse 0 0 8\n", 1},
+    {"10 mouse 0 0 -1\n", 1},
+    {"10 mouse 1.5 0 0\n", 1},
+    {"10 mouse 0x10 0 0\n", 1},
+    {"10 mouse +5 0 0\n", 1},
+    {"10 mouse 5 0 1b\n", 1},
+    {"0 away\n1 away\n2 mouse 99999999999 0 0\n", 3},
+    // garbage time
+    {"abc away\n", 1},
+    {"-5 away\n", 1},
+    {"+5 away\n", 1},
+    {"1.2.3 away\n", 1},
+    {"1e3 away\n", 1},
+    {"0x10 away\n", 1},
+    {". away\n", 1},
+    {"10ms away\n", 1},
+    {"1,5 away\n", 1},
+    {"99999999999999999999 away\n", 1},
+    {"0 away\n\n\nnan away\n", 4},
+    // a zero byte
+    {std::string_view("10 aw\0ay\n", 9), 1},
+};
+
+TEST(ReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
+    for (const MalformedCase& c : malformed_cases) {
+        SCOPED_TRACE(testing::Message() << "script:\n" << c.script);
+        std::vector<Event> events;
+        ScriptError error;
+        EXPECT_FALSE(parse_script(c.script, events, error));
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_FALSE(error.reason.empty());
+    }
+}
+
+TEST(ReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
+    std::vector<Event> events;
+    ScriptError error;
+    ASSERT_FALSE(parse_script("\n\n5 jump\n", events, error));
+    ASSERT_EQ(error.line, 3);
+    ASSERT_TRUE(parse_script("5 away\n", events, error));
+    EXPECT_EQ(error.line, 0);
+    EXPECT_TRUE(error.reason.empty());
+}
+
+}  // namespace
+}  // namespace loopchase_test

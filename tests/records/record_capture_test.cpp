@@ -356,6 +356,7 @@ TEST_F(SaveRecord, LeavesARecordFileThatCannotBeWrittenAsItWas) {
 TEST_F(SaveRecord, ChangesNothingOnDiskInADirectoryThatCannotBeWritten) {
     write_file("high.dat", bytes_with(4, 0, le32(5)));
     write_file("high0.bmp", Bytes(70, 0x42));
+    ASSERT_EQ(::chmod("high.dat", 0444), 0);
     ASSERT_EQ(::chmod(directory().c_str(), 0555), 0);
     const auto before = directory_contents(directory());
     fill_screen(0xFFFFFFFFu);

@@ -193,7 +193,7 @@ TEST_F(LoadRecords, ReadsARecordFileThatCannotBeWrittenAndLeavesItWhole) {
     expected_file[384] = 9;
     write_file("high.dat", expected_file);
     ASSERT_EQ(::chmod("high.dat", 0444), 0);
-    ASSERT_EQ(::chmod(directory().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(directory().c_str(), 0555), 0);
     {
         const FileAccessAsNobody as_player;
         if (can_open_for_writing("high.dat") || can_create_file_in(directory())) {

@@ -42,7 +42,6 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     bool is_open() const { return descriptor_ >= 0; }
-    bool is_writable() const { return writable_; }
 
     // Four bytes at the offset as an int32; bytes beyond the end of the file
     // (or that cannot be read) count as zero. 0 when the file is not open.

@@ -2,7 +2,8 @@
 //
 // The expected outputs are read from random_expected.inc, which
 // tests/random_reference.py wrote (an MT19937 written out from its published
-// definition, checked there against Python's own). The test does not run the
+// definition, checked there against Python's own): single draws at chosen
+// positions, and the sum of a long run of draws. The test does not run the
 // script; rerun it by hand after changing the seeds or positions it lists.
 #include <gtest/gtest.h>
 
@@ -20,9 +21,13 @@ struct ExpectedDraw {
     std::uint32_t output;
 };
 
-const ExpectedDraw expected_draws[] = {
-#include "platform/random_expected.inc"
+struct ExpectedSum {
+    double seed;
+    int count;
+    std::uint64_t sum;  // of the 32-bit outputs, modulo 2^64
 };
+
+#include "platform/random_expected.inc"
 
 constexpr double two_to_32 = 4294967296.0;
 
@@ -50,6 +55,23 @@ TEST(RandomGenerator, DrawsMatchTheReferenceTwisterForEverySeed) {
             EXPECT_EQ(value, static_cast<double>(draw.output) / two_to_32)
                 << "seed " << seed << ", draw " << draw.position;
         }
+    }
+}
+
+TEST(RandomGenerator, LongRunsMatchTheReferenceTwister) {
+    for (const ExpectedSum& expected : expected_sums) {
+        platform::seed_random(expected.seed);
+        std::uint64_t sum = 0;
+        for (int i = 0; i < expected.count; ++i) {
+            const double value = platform::random_number(1.0f);
+            const double scaled = value * two_to_32;  // exact: a 32-bit integer
+            ASSERT_GE(value, 0.0);
+            ASSERT_LT(value, 1.0);
+            ASSERT_EQ(scaled, static_cast<double>(static_cast<std::uint32_t>(scaled)))
+                << "draw " << i << " is not a 32-bit output / 2^32";
+            sum += static_cast<std::uint32_t>(scaled);
+        }
+        EXPECT_EQ(sum, expected.sum) << "seed " << expected.seed;
     }
 }
 

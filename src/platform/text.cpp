@@ -1,5 +1,6 @@
 // The 80 x 60 text grid of 8 x 8 cells.
 #include <cstdio>
+#include <limits>
 
 #include "font_cp437.h"
 #include "screen.h"
@@ -9,9 +10,17 @@ namespace {
 
 constexpr int cell_size = 8;
 
+// The cell at the text position; a position off the grid, however far, paints
+// only what falls on the screen.
 void paint_cell(detail::Screen& s, unsigned char character) {
-    const int left = (s.text_column - 1) * cell_size;
-    const int top = (s.text_row - 1) * cell_size;
+    const long long cell_left = (static_cast<long long>(s.text_column) - 1) * cell_size;
+    const long long cell_top = (static_cast<long long>(s.text_row) - 1) * cell_size;
+    if (cell_left <= -cell_size || cell_top <= -cell_size || cell_left >= s.width ||
+        cell_top >= s.height) {
+        return;
+    }
+    const int left = static_cast<int>(cell_left);
+    const int top = static_cast<int>(cell_top);
     const std::uint16_t ink = detail::to_565(s.foreground);
     const std::uint16_t paper = detail::to_565(s.background);
     for (int row = 0; row < cell_size; ++row) {
@@ -31,6 +40,12 @@ void paint_cell(detail::Screen& s, unsigned char character) {
     }
 }
 
+// One step right or down; a position already at the end of the int range
+// stays there, off the grid.
+int next_cell(int position) {
+    return position < std::numeric_limits<int>::max() ? position + 1 : position;
+}
+
 }  // namespace
 
 void set_text_position(int row, int column) {
@@ -46,10 +61,10 @@ void print_text(std::string_view text, bool new_line) {
     }
     for (const char character : text) {
         paint_cell(s, static_cast<unsigned char>(character));
-        ++s.text_column;
+        s.text_column = next_cell(s.text_column);
     }
     if (new_line) {
-        ++s.text_row;
+        s.text_row = next_cell(s.text_row);
         s.text_column = 1;
     }
 }

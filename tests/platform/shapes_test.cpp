@@ -229,7 +229,7 @@ TEST_F(ScreenTest, StraightLinesReachingFarOffTheScreenAreStillClipped) {
 // 0xF0F0 from x = -4 lights x -4..-1, 4..7, 12..15, ...
 TEST_F(ScreenTest, DashPatternOfAClippedLineKeepsItsPlace) {
     platform::draw_line_or_box(-4.0f, 0.0f, 20.0f, 0.0f, white, 0, 0xF0F0);
-    platform::draw_line_or_box(-4.0e6f, 1.0f, 20.0f, 1.0f, white, 0, 0xF0F0);  // 4e6 = 16 * 250000
+    platform::draw_line_or_box(-4000004.0f, 1.0f, 20.0f, 1.0f, white, 0, 0xF0F0);  // 16 * 250000 + 4
     platform::draw_line_or_box(20.0f, 2.0f, -4.0f, 2.0f, white, 0, 0xF0F0);     // from the right end
     EXPECT_EQ(picture(0, 0, 21, 3, white_565), fixture(R"(
 ....####....####....#

@@ -78,6 +78,35 @@ void draw_pixel_line(Screen& s, int x1, int y1, int x2, int y2, std::uint16_t pi
     }
 }
 
+// A horizontal or vertical line from `from` to `to` (either way round, both
+// included) at `across` on the other axis, with the dash pattern starting at
+// `from`. Only the part on the screen is walked, so the ends may lie anywhere.
+void draw_straight_line(Screen& s, bool horizontal, int across, int from, int to,
+                        std::uint16_t pixel, std::uint16_t style) {
+    const int length = horizontal ? s.width : s.height;
+    const int breadth = horizontal ? s.height : s.width;
+    if (across < 0 || across >= breadth) {
+        return;
+    }
+    const int step = from <= to ? 1 : -1;
+    const int first = step > 0 ? std::max(from, 0) : std::min(from, length - 1);
+    const int last = step > 0 ? std::min(to, length - 1) : std::max(to, 0);
+    if (step > 0 ? first > last : first < last) {
+        return;
+    }
+    for (int position = first;; position += step) {
+        const long long along = (static_cast<long long>(position) - from) * step;
+        const unsigned dash = 15u - static_cast<unsigned>(along % 16);
+        if (((style >> dash) & 1u) != 0) {
+            put_screen_pixel(s, horizontal ? position : across, horizontal ? across : position,
+                             pixel);
+        }
+        if (position == last) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full_screen,
@@ -160,9 +189,7 @@ void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colo
     const auto ay = detail::nearest_pixel(y1);
     const auto bx = detail::nearest_pixel(x2);
     const auto by = detail::nearest_pixel(y2);
-    constexpr int far = 1 << 20;  // keeps a walk along a forged line short
-    if (!s.open || !ax || !ay || !bx || !by || std::abs(*ax) > far || std::abs(*ay) > far ||
-        std::abs(*bx) > far || std::abs(*by) > far) {
+    if (!s.open || !ax || !ay || !bx || !by) {
         return;
     }
     const std::uint16_t pixel = detail::to_565(chosen_colour(colour, flags));
@@ -172,13 +199,26 @@ void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colo
     const int bottom = std::max(*ay, *by);
     switch (kind) {
         case 0:
-            draw_pixel_line(s, *ax, *ay, *bx, *by, pixel, style);
+            if (*ay == *by) {
+                draw_straight_line(s, true, *ay, *ax, *bx, pixel, style);
+            } else if (*ax == *bx) {
+                draw_straight_line(s, false, *ax, *ay, *by, pixel, style);
+            } else {
+                // A slanted line is walked pixel by pixel from its first end;
+                // one reaching farther out than this (never drawn by the game)
+                // is left out rather than walked for seconds.
+                constexpr int far = 1 << 20;
+                if (std::abs(*ax) <= far && std::abs(*ay) <= far && std::abs(*bx) <= far &&
+                    std::abs(*by) <= far) {
+                    draw_pixel_line(s, *ax, *ay, *bx, *by, pixel, style);
+                }
+            }
             break;
         case 1:
-            draw_pixel_line(s, left, top, right, top, pixel, style);
-            draw_pixel_line(s, right, top, right, bottom, pixel, style);
-            draw_pixel_line(s, right, bottom, left, bottom, pixel, style);
-            draw_pixel_line(s, left, bottom, left, top, pixel, style);
+            draw_straight_line(s, true, top, left, right, pixel, style);
+            draw_straight_line(s, false, right, top, bottom, pixel, style);
+            draw_straight_line(s, true, bottom, right, left, pixel, style);
+            draw_straight_line(s, false, left, bottom, top, pixel, style);
             break;
         case 2:
             for (int y = std::max(top, 0); y <= std::min(bottom, s.height - 1); ++y) {

@@ -330,7 +330,7 @@ void read_palette(const std::uint8_t* data, std::size_t table_start, std::size_t
                   std::size_t entry_size, std::uint64_t entries, Layout& layout) {
     const std::uint64_t fitting =
         table_end > table_start ? (table_end - table_start) / entry_size : 0;
-    const std::uint64_t count = std::min(entries, fitting);
+    const std::uint64_t count = std::min({entries, fitting, std::uint64_t{layout.palette.size()}});
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = data + table_start + i * entry_size;
         layout.palette[i] = pixel_565(entry[2], entry[1], entry[0]);

@@ -1,0 +1,446 @@
+// The thumbnail picture files: the bytes the game writes, and what the loader
+// makes of the files it accepts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+#include "bmp_fixtures.h"
+#include "platform/bmp.h"
+
+namespace bmp_test {
+namespace {
+
+using platform::detail::DecodedPicture;
+using platform::detail::decode_bmp;
+using platform::detail::encode_bmp;
+
+// The 54 header bytes of a 160 x 120 thumbnail, field by field.
+constexpr std::array<std::uint8_t, 54> thumbnail_header = {
+    0x42, 0x4D,              // signature "BM"
+    0x36, 0xE1, 0x00, 0x00,  // file size 57654
+    0x00, 0x00,              // reserved
+    0x00, 0x00,              // reserved
+    0x36, 0x00, 0x00, 0x00,  // offset of the pixel rows 54
+    0x28, 0x00, 0x00, 0x00,  // information header size 40
+    0xA0, 0x00, 0x00, 0x00,  // width 160
+    0x78, 0x00, 0x00, 0x00,  // height 120
+    0x01, 0x00,              // colour planes 1
+    0x18, 0x00,              // bits per pixel 24
+    0x00, 0x00, 0x00, 0x00,  // compression none
+    0x00, 0xE1, 0x00, 0x00,  // size of the pixel rows 57600
+    0x12, 0x0B, 0x00, 0x00,  // horizontal resolution 2834
+    0x12, 0x0B, 0x00, 0x00,  // vertical resolution 2834
+    0x00, 0x00, 0x00, 0x00,  // colours used
+    0x00, 0x00, 0x00, 0x00,  // important colours
+};
+
+TEST_F(PictureTest, SavedThumbnailHasTheExactHeadersAndLength) {
+    platform::ImageBuffer image = make_image(160, 120, 0xFF123456u);
+    ASSERT_TRUE(platform::save_image_bmp(path("high0.bmp").c_str(), image));
+
+    const Bytes file = read_bytes(path("high0.bmp"));
+    ASSERT_EQ(file.size(), 57654u);
+    EXPECT_TRUE(std::equal(thumbnail_header.begin(), thumbnail_header.end(), file.begin()));
+    EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high0.bmp"});
+}
+
+// One pixel per case: the three bytes blue, green, red it is stored as.
+TEST(PictureWriter, WidensEachChannelAsTheFileFormatSays) {
+    struct Case {
+        std::uint16_t pixel;
+        std::array<std::uint8_t, 3> blue_green_red;
+    };
+    const Case cases[] = {
+        {0x0400, {0x00, 0x84, 0x00}},  // g6 = 32: 0x80 | 0x04
+        {0x0100, {0x00, 0x21, 0x00}},  // g6 = 8: low bits by a shift of 3, not 4
+        {0x03E0, {0x00, 0x7F, 0x00}},  // g6 = 31
+        {0x0020, {0x00, 0x04, 0x00}},  // g6 = 1
+        {0x07E0, {0x00, 0xFF, 0x00}},  // g6 = 63
+        {0x0001, {0x08, 0x00, 0x00}},  // b5 = 1
+        {0x0010, {0x84, 0x00, 0x00}},  // b5 = 16
+        {0x8000, {0x00, 0x00, 0x84}},  // r5 = 16
+        {0x0800, {0x00, 0x00, 0x08}},  // r5 = 1
+        {0xFFFF, {0xFF, 0xFF, 0xFF}},
+        {0x0000, {0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixel);
+        const Bytes file = encode_bmp(1, 1, &c.pixel);
+        ASSERT_EQ(file.size(), 58u);  // one row of 3 bytes padded to 4
+        EXPECT_EQ(file[54], c.blue_green_red[0]);
+        EXPECT_EQ(file[55], c.blue_green_red[1]);
+        EXPECT_EQ(file[56], c.blue_green_red[2]);
+        EXPECT_EQ(file[57], 0x00);
+    }
+}
+
+TEST(PictureWriter, StoresRowsBottomUpPaddedWithZeros) {
+    // Top row red, green, blue; bottom row white, black, r5 = 1.
+    const std::uint16_t pixels[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0800};
+    const Bytes file = encode_bmp(3, 2, pixels);
+
+    const Bytes expected_rows = {
+        0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,  // bottom row
+        0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,  // top row
+    };
+    ASSERT_EQ(file.size(), 54u + 24u);
+    EXPECT_EQ(Bytes(file.begin() + 2, file.begin() + 6), (Bytes{78, 0, 0, 0}));
+    EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 26), (Bytes{3, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(Bytes(file.begin() + 34, file.begin() + 38), (Bytes{24, 0, 0, 0}));
+    EXPECT_EQ(Bytes(file.begin() + 54, file.end()), expected_rows);
+}
+
+// Saving widens green with a shift of 3 and loading keeps the top 6 bits, so
+// a green value with its top bit set and its lowest bit clear comes back with
+// the lowest bit set (32 is stored as 0x84 and read back as 33). Red, blue
+// and every other green value come back as they were.
+TEST_F(PictureTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
+    platform::ImageBuffer saved = make_image(256, 256, 0xFF000000u);
+    for (std::size_t i = 0; i < saved->pixels.size(); ++i) {
+        saved->pixels[i] = static_cast<std::uint16_t>(i);
+    }
+    ASSERT_TRUE(platform::save_image_bmp(path("every.bmp").c_str(), saved));
+    platform::ImageBuffer loaded = make_image(256, 256, 0xFF000000u);
+    ASSERT_TRUE(platform::load_bmp_into_image(path("every.bmp").c_str(), loaded));
+
+    int differences = 0;
+    for (std::uint32_t value = 0; value < 65536; ++value) {
+        const std::uint32_t green = (value >> 5) & 0x3Fu;
+        const std::uint32_t green_back = (green & 0x20u) != 0 ? (green | 1u) : green;
+        const auto expected = static_cast<std::uint16_t>((value & 0xF81Fu) | (green_back << 5));
+        if (loaded->pixels[value] != expected && ++differences <= 5) {
+            ADD_FAILURE() << "pixel " << value << " came back as " << loaded->pixels[value];
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(loaded->pixels[0x0400], 0x0420);  // g6 = 32 comes back as 33
+    EXPECT_EQ(loaded->pixels[0x0420], 0x0420);
+}
+
+TEST_F(PictureTest, LoadingKeepsTheTopBitsOfEachChannel) {
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 1;
+    // Packed 24-bit codes are 0xRRGGBB.
+    spec.codes = {{0xFF0707, 0x07FB07, 0x0303F8}};
+    write_bytes(path("bits.bmp"), make_bmp(spec));
+    platform::ImageBuffer image = make_image(3, 1, 0xFF000000u);
+
+    ASSERT_TRUE(platform::load_bmp_into_image(path("bits.bmp").c_str(), image));
+    // 0xFF -> 31, 0x07 -> 0 (red, blue) or 1 (green), 0xFB -> 62, 0xF8 -> 31.
+    EXPECT_EQ(image->pixels, (std::vector<std::uint16_t>{0xF820, 0x07C0, 0x001F}));
+}
+
+// Red, green and blue from x and y, with low bits that loading drops.
+std::uint32_t pattern_code(int x, int y) {
+    const std::uint32_t red = (static_cast<std::uint32_t>(x % 32) << 3) | 7u;
+    const std::uint32_t green = (static_cast<std::uint32_t>(y % 64) << 2) | 3u;
+    const std::uint32_t blue = (static_cast<std::uint32_t>((x + y) % 32) << 3) | 5u;
+    return (red << 16) | (green << 8) | blue;
+}
+
+std::uint16_t pattern_565(int x, int y) {
+    return static_cast<std::uint16_t>(((x % 32) << 11) | ((y % 64) << 5) | ((x + y) % 32));
+}
+
+BmpSpec pattern_picture(int width, int height) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.codes.assign(height, std::vector<std::uint32_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            spec.codes[y][x] = pattern_code(x, y);
+        }
+    }
+    return spec;
+}
+
+TEST_F(PictureTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
+    write_bytes(path("high0.bmp"), make_bmp(pattern_picture(320, 240)));
+    platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
+
+    ASSERT_TRUE(platform::load_bmp_into_image(path("high0.bmp").c_str(), image));
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            ASSERT_EQ(image->pixels[y * 160 + x], pattern_565(x, y)) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(PictureTest, SmallerPictureFillsTheTopLeftCornerAndLeavesTheRest) {
+    write_bytes(path("high0.bmp"), make_bmp(pattern_picture(80, 60)));
+    const std::uint16_t before = 0xA8B5;  // an odd colour, so that a black write shows
+    platform::ImageBuffer image = make_image(160, 120, 0xFFA814A8u);
+    ASSERT_EQ(image->pixels[0], before);
+
+    ASSERT_TRUE(platform::load_bmp_into_image(path("high0.bmp").c_str(), image));
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const std::uint16_t expected = x < 80 && y < 60 ? pattern_565(x, y) : before;
+            ASSERT_EQ(image->pixels[y * 160 + x], expected) << x << ", " << y;
+        }
+    }
+}
+
+// Accepted variants ----------------------------------------------------------
+
+struct Colour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
+
+// The colours of the pictures below: their 8-bit channels, and what each
+// becomes in 5-6-5. "m" is a middle grey whose 5-bit form 16 widens back to
+// 0x84, so that every variant gives the same value for it.
+const std::map<char, Colour> colours = {
+    {'.', {0x00, 0x00, 0x00}}, {'r', {0xFF, 0x00, 0x00}}, {'g', {0x00, 0xFF, 0x00}},
+    {'b', {0x00, 0x00, 0xFF}}, {'w', {0xFF, 0xFF, 0xFF}}, {'m', {0x84, 0x84, 0x84}},
+};
+const std::map<char, std::uint16_t> colours_565 = {
+    {'.', 0x0000}, {'r', 0xF800}, {'g', 0x07E0}, {'b', 0x001F}, {'w', 0xFFFF}, {'m', 0x8430},
+};
+
+using Picture = std::vector<std::string>;
+const Picture five_by_three = {
+    "rgbwm",
+    "m.r.g",
+    "bbw.r",
+};
+// Nine pixels: a row of the 1-bit variant runs into a second byte.
+const Picture two_colours = {
+    "w..w.ww.w",
+    ".ww.w..w.",
+};
+
+using CodeOf = std::uint32_t (*)(char);
+
+std::uint32_t code_888(char name) {
+    const Colour c = colours.at(name);
+    return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
+std::uint32_t code_888_high_byte(char name) { return code_888(name) | 0xAB000000u; }
+std::uint32_t code_555(char name) {
+    const Colour c = colours.at(name);
+    return (std::uint32_t{c.red} >> 3 << 10) | (std::uint32_t{c.green} >> 3 << 5) |
+           (std::uint32_t{c.blue} >> 3);
+}
+std::uint32_t code_565(char name) {
+    const Colour c = colours.at(name);
+    return (std::uint32_t{c.red} >> 3 << 11) | (std::uint32_t{c.green} >> 2 << 5) |
+           (std::uint32_t{c.blue} >> 3);
+}
+// 10 bits each, red highest; the two low bits are set, and dropped on loading.
+std::uint32_t code_10_10_10(char name) {
+    const Colour c = colours.at(name);
+    return ((std::uint32_t{c.red} << 2 | 3u) << 20) | ((std::uint32_t{c.green} << 2 | 3u) << 10) |
+           (std::uint32_t{c.blue} << 2 | 3u);
+}
+// Blue in the third byte, red in the lowest.
+std::uint32_t code_bgr_reversed(char name) {
+    const Colour c = colours.at(name);
+    return (std::uint32_t{c.blue} << 16) | (std::uint32_t{c.green} << 8) | c.red;
+}
+// Indices into palette_of_six, which lists the colours in another order.
+std::uint32_t code_index(char name) { return static_cast<std::uint32_t>(std::string("mwbgr.").find(name)); }
+std::uint32_t code_bit(char name) { return name == 'w' ? 1u : 0u; }
+
+std::vector<PaletteEntry> palette_of(const std::string& names) {
+    std::vector<PaletteEntry> palette;
+    for (const char name : names) {
+        const Colour c = colours.at(name);
+        palette.push_back({c.red, c.green, c.blue});
+    }
+    return palette;
+}
+
+struct Variant {
+    const char* name;
+    BmpSpec spec;  // width, height and codes are filled from the picture
+    const Picture* picture;
+    CodeOf code_of;
+};
+
+std::vector<Variant> accepted_variants() {
+    const auto spec = [](std::uint32_t header_size, std::uint16_t bits, std::uint32_t compression,
+                         std::vector<std::uint32_t> masks, bool top_down = false) {
+        BmpSpec s;
+        s.header_size = header_size;
+        s.bits = bits;
+        s.compression = compression;
+        s.masks = std::move(masks);
+        s.top_down = top_down;
+        return s;
+    };
+    const auto indexed = [](std::uint32_t header_size, std::uint16_t bits, const std::string& names,
+                            std::uint32_t colours_used) {
+        BmpSpec s;
+        s.header_size = header_size;
+        s.bits = bits;
+        s.palette = palette_of(names);
+        s.colours_used = colours_used;
+        return s;
+    };
+    // A 4-bit table given whole (colours used 0 means all 16 entries).
+    const std::string sixteen = "mwbgr.rrrrrrrrrr";
+    return {
+        {"24 bits, bottom-up", spec(40, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, top-down", spec(40, 24, 0, {}, true), &five_by_three, code_888},
+        {"24 bits, 12-byte core header", spec(12, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, 108-byte header", spec(108, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, 124-byte header, top-down", spec(124, 24, 0, {}, true), &five_by_three,
+         code_888},
+        {"32 bits, 8-8-8 by default, top byte ignored", spec(40, 32, 0, {}), &five_by_three,
+         code_888_high_byte},
+        {"32 bits, masks after a 40-byte header", spec(40, 32, 3, {0x3FF00000u, 0xFFC00u, 0x3FFu}),
+         &five_by_three, code_10_10_10},
+        {"32 bits, alpha masks after a 40-byte header",
+         spec(40, 32, 6, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}), &five_by_three,
+         code_888_high_byte},
+        {"32 bits, masks in a 56-byte header", spec(56, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}),
+         &five_by_three, code_bgr_reversed},
+        {"32 bits, masks in a 124-byte header, top-down",
+         spec(124, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}, true), &five_by_three,
+         code_bgr_reversed},
+        {"16 bits, 5-5-5 by default", spec(40, 16, 0, {}), &five_by_three, code_555},
+        {"16 bits, masks of a 52-byte header ignored without bit fields",
+         spec(52, 16, 0, {0xF800u, 0x07E0u, 0x001Fu}), &five_by_three, code_555},
+        {"16 bits, 5-6-5 masks after a 40-byte header", spec(40, 16, 3, {0xF800u, 0x07E0u, 0x001Fu}),
+         &five_by_three, code_565},
+        {"16 bits, 5-6-5 masks in a 108-byte header",
+         spec(108, 16, 3, {0xF800u, 0x07E0u, 0x001Fu, 0}), &five_by_three, code_565},
+        {"8 bits, six colours", indexed(40, 8, "mwbgr.", 6), &five_by_three, code_index},
+        {"8 bits, 12-byte core header", indexed(12, 8, std::string("mwbgr.") + std::string(250, '.'), 0),
+         &five_by_three, code_index},
+        {"4 bits, whole table", indexed(40, 4, sixteen, 0), &five_by_three, code_index},
+        {"4 bits, 12-byte core header", indexed(12, 4, sixteen, 0), &five_by_three, code_index},
+        {"1 bit", indexed(40, 1, ".w", 2), &two_colours, code_bit},
+        {"1 bit, 124-byte header, colours swapped", indexed(124, 1, "w.", 0), &two_colours,
+         [](char name) { return name == 'w' ? 0u : 1u; }},
+        {"1 bit, 12-byte core header", indexed(12, 1, ".w", 0), &two_colours, code_bit},
+    };
+}
+
+TEST_F(PictureTest, LoadsEveryAcceptedVariant) {
+    for (Variant& variant : accepted_variants()) {
+        SCOPED_TRACE(variant.name);
+        const Picture& picture = *variant.picture;
+        const int width = static_cast<int>(picture[0].size());
+        const int height = static_cast<int>(picture.size());
+        variant.spec.width = width;
+        variant.spec.height = height;
+        for (const std::string& line : picture) {
+            std::vector<std::uint32_t> codes;
+            for (const char name : line) {
+                codes.push_back(variant.code_of(name));
+            }
+            variant.spec.codes.push_back(codes);
+        }
+        write_bytes(path("variant.bmp"), make_bmp(variant.spec));
+        const std::uint16_t before = 0x1234;
+        platform::ImageBuffer image = make_image(width + 1, height + 1, 0xFF1046A0u);
+        ASSERT_EQ(image->pixels[0], before);
+
+        ASSERT_TRUE(platform::load_bmp_into_image(path("variant.bmp").c_str(), image));
+        for (int y = 0; y <= height; ++y) {
+            for (int x = 0; x <= width; ++x) {
+                const std::uint16_t expected =
+                    x < width && y < height ? colours_565.at(picture[y][x]) : before;
+                EXPECT_EQ(image->pixels[y * (width + 1) + x], expected) << x << ", " << y;
+            }
+        }
+    }
+}
+
+// Channels of other widths than 8 are widened to 8 bits by repeating their
+// bits before the top bits are kept.
+TEST(PictureLoader, WidensChannelsOfOtherWidths) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::array<std::uint32_t, 3> masks;
+        std::uint32_t pixel;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        // 8 of 4 bits -> 0x88 -> r5 17, g6 34, b5 17.
+        {"4-4-4", 16, {0x0F00u, 0x00F0u, 0x000Fu}, 0x0888u, 0x8C51},
+        // g5 16 -> 0x84 -> g6 33 (a plain shift by one would give 32).
+        {"5-5-5 green 16", 16, {0x7C00u, 0x03E0u, 0x001Fu}, 0x0200u, 0x0420},
+        // 101 -> 0xB6 -> r5 22; 010 -> 0x49 -> g6 18; 01 -> 0x55 -> b5 10.
+        {"3-3-2", 16, {0xE000u, 0x1C00u, 0x0300u}, 0xA900u, 0xB24A},
+        // One bit of red -> 0xFF; masks of zero give no green and blue.
+        {"1-bit red, no green or blue", 16, {0x8000u, 0, 0}, 0xFFFFu, 0xF800},
+        // 12 bits 0xABC keep 0xAB -> r5 21.
+        {"12-bit red", 32, {0xFFF00000u, 0, 0}, 0xABC00000u, 0xA800},
+        // A mask of all 32 bits keeps the top byte 0x12 -> r5 2.
+        {"32-bit red", 32, {0xFFFFFFFFu, 0, 0}, 0x12345678u, 0x1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec spec;
+        spec.width = 1;
+        spec.height = 1;
+        spec.bits = c.bits;
+        spec.compression = 3;
+        spec.masks = {c.masks[0], c.masks[1], c.masks[2]};
+        spec.codes = {{c.pixel}};
+        const Bytes file = make_bmp(spec);
+        DecodedPicture picture;
+        ASSERT_TRUE(decode_bmp(file.data(), file.size(), 1, 1, picture));
+        ASSERT_EQ(picture.pixels.size(), 1u);
+        EXPECT_EQ(picture.pixels[0], c.expected);
+    }
+}
+
+// Odd but harmless files that the loader takes.
+TEST(PictureLoader, TakesHarmlessOddities) {
+    BmpSpec indexed;
+    indexed.bits = 8;
+    indexed.width = 4;
+    indexed.height = 1;
+    indexed.palette = palette_of("rg");
+    indexed.colours_used = 2;
+    // Indices 2 and 255 lie beyond the two-entry table: black.
+    indexed.codes = {{0, 2, 1, 255}};
+    DecodedPicture picture;
+    const Bytes beyond_table = make_bmp(indexed);
+    ASSERT_TRUE(decode_bmp(beyond_table.data(), beyond_table.size(), 4, 1, picture));
+    EXPECT_EQ(picture.pixels, (std::vector<std::uint16_t>{0xF800, 0x0000, 0x07E0, 0x0000}));
+
+    // "Colours used" far above 256: only the entries before the pixel rows count.
+    Bytes forged_count = make_bmp(indexed);
+    set_u32(forged_count, 46, 0x7FFFFFFFu);
+    ASSERT_TRUE(decode_bmp(forged_count.data(), forged_count.size(), 4, 1, picture));
+    EXPECT_EQ(picture.pixels, (std::vector<std::uint16_t>{0xF800, 0x0000, 0x07E0, 0x0000}));
+
+    // The file size and pixel-row size fields are not relied on.
+    Bytes forged_sizes = make_bmp(indexed);
+    set_u32(forged_sizes, 2, 0xFFFFFFFFu);
+    set_u32(forged_sizes, 34, 0xFFFFFFFFu);
+    ASSERT_TRUE(decode_bmp(forged_sizes.data(), forged_sizes.size(), 4, 1, picture));
+    EXPECT_EQ(picture.pixels, (std::vector<std::uint16_t>{0xF800, 0x0000, 0x07E0, 0x0000}));
+
+    // A file cut in the last row's padding still holds every pixel.
+    BmpSpec odd = pattern_picture(5, 2);
+    Bytes cut_padding = make_bmp(odd);
+    cut_padding.pop_back();
+    ASSERT_TRUE(decode_bmp(cut_padding.data(), cut_padding.size(), 5, 2, picture));
+    EXPECT_EQ(picture.pixels[0], pattern_565(0, 0));
+    EXPECT_EQ(picture.pixels[9], pattern_565(4, 1));
+
+    // A top-down picture needs only the rows that are decoded.
+    odd.top_down = true;
+    odd.height = 2;
+    Bytes first_row_only = make_bmp(odd);
+    first_row_only.resize(54 + 16);
+    ASSERT_TRUE(decode_bmp(first_row_only.data(), first_row_only.size(), 5, 1, picture));
+    EXPECT_EQ(picture.width, 5);
+    EXPECT_EQ(picture.height, 1);
+    EXPECT_EQ(picture.pixels[4], pattern_565(4, 0));
+}
+
+}  // namespace
+}  // namespace bmp_test

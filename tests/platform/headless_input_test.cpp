@@ -1,4 +1,8 @@
 // The headless back end: virtual clock, waits, scripted events, mouse and keys.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -273,6 +277,54 @@ TEST_F(HeadlessTest, StrokeStaysRegisteredUntilAnInterruptibleWaitConsumesIt) {
     (void)platform::read_mouse();
     EXPECT_TRUE(stroke_registered());
     EXPECT_FALSE(stroke_registered());
+}
+
+std::vector<unsigned char> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The screenshot of a replay: the frame buffer as a 24-bit bottom-up BMP, each
+// pixel widened as blue (b5 << 3) | (b5 >> 2), green (g6 << 2) | (g6 >> 3),
+// red (r5 << 3) | (r5 >> 2).
+TEST_F(HeadlessTest, ShotEventWritesTheScreenWhenItsTimeComes) {
+    const std::string file = testing::TempDir() + "loopchase headless shot.bmp";
+    std::remove(file.c_str());
+    platform::set_pixel(3.0f, 2.0f, red);
+    platform::set_pixel(639.0f, 479.0f, 0xFF123456u);  // 5-6-5: 2, 13, 10
+    load("5 shot " + file + "\n");
+    platform::wait_uninterruptible(4);
+    EXPECT_TRUE(read_file(file).empty());
+    platform::wait_uninterruptible(1);
+
+    const std::vector<unsigned char> bytes = read_file(file);
+    constexpr std::size_t row_bytes = 640 * 3;
+    ASSERT_EQ(bytes.size(), 54 + row_bytes * 480);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    const auto at = [&](int x, int y) { return 54 + (479 - y) * row_bytes + x * 3u; };
+    EXPECT_EQ(bytes[at(3, 2)], 0);        // blue
+    EXPECT_EQ(bytes[at(3, 2) + 1], 0);    // green
+    EXPECT_EQ(bytes[at(3, 2) + 2], 255);  // red
+    EXPECT_EQ(bytes[at(639, 479)], 82);
+    EXPECT_EQ(bytes[at(639, 479) + 1], 53);
+    EXPECT_EQ(bytes[at(639, 479) + 2], 16);
+    EXPECT_EQ(bytes[at(4, 2) + 2], 0);
+    std::remove(file.c_str());
+}
+
+TEST(HeadlessScreenshot, NothingIsWrittenBeforeTheScreenIsOpen) {
+    platform::headless::reset();
+    const std::string file = testing::TempDir() + "loopchase no screen.bmp";
+    std::remove(file.c_str());
+    EXPECT_FALSE(platform::headless::write_screenshot(file.c_str()));
+    EXPECT_TRUE(read_file(file).empty());
+}
+
+TEST(HeadlessMouse, SetMouseBeforeTheScreenIsOpenIsClampedToTheGameScreen) {
+    platform::headless::reset();
+    platform::set_mouse(1000, -5, 0, -1);
+    expect_mouse(639, 0, 0);
 }
 
 int limit_calls = 0;

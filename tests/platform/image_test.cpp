@@ -1,6 +1,7 @@
 // Off-screen images: Create image, Set pixel on an image, and Blit.
 #include <limits>
 
+#include "platform/screen.h"  // to build an image of another pixel format
 #include "platform/screen_fixture.h"
 
 namespace loopchase_test {
@@ -176,6 +177,16 @@ TEST_F(ScreenTest, BlitOfANullImageOrANaNPositionDrawsNothing) {
     blit_image(10.0f, 10.0f, nullptr);
     blit_image(std::numeric_limits<float>::quiet_NaN(), 10.0f, image.get());
     blit_image(10.0f, std::numeric_limits<float>::quiet_NaN(), image.get());
+    EXPECT_EQ(lit_pixel_count(), 0);
+}
+
+TEST_F(ScreenTest, BlitOfAnImageOfAnotherPixelFormatDrawsNothing) {
+    platform::Image image;
+    image.width = 2;
+    image.height = 2;
+    image.bits_per_pixel = 32;
+    image.pixels.assign(4, 0xFFFF);
+    blit_image(0.0f, 0.0f, &image);
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 

@@ -288,10 +288,10 @@ void blit_image(float x, float y, ImageBuffer image) {
         }
         const std::uint16_t* source =
             image->pixels.data() + static_cast<std::size_t>(row) * image->width;
-        std::uint16_t* target = s.pixels.data() +
-                                static_cast<std::size_t>(*top + row) * s.width + *left;
+        std::uint16_t* target_row =
+            s.pixels.data() + static_cast<std::size_t>(*top + row) * s.width;
         for (int column = x_from; column < x_to; ++column) {
-            target[column] ^= source[column];
+            target_row[*left + column] ^= source[column];
         }
         detail::mark_row_changed(s, *top + row);
     }

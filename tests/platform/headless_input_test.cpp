@@ -38,9 +38,9 @@ void expect_mouse(int x, int y, int buttons) {
     EXPECT_EQ(reading.buttons, buttons);
 }
 
-class HeadlessTest : public ScreenTest {};
+class PlatformHeadless : public PlatformScreen {};
 
-TEST_F(HeadlessTest, OnlyWaitsAndMouseReadingsAdvanceTheClock) {
+TEST_F(PlatformHeadless, OnlyWaitsAndMouseReadingsAdvanceTheClock) {
     platform::headless::reset(1766000000.75);
     ASSERT_TRUE(platform::open_screen(screen_width, screen_height, 16, 1, true, 0));
     EXPECT_EQ(now_ns(), 0);
@@ -78,7 +78,7 @@ TEST_F(HeadlessTest, OnlyWaitsAndMouseReadingsAdvanceTheClock) {
     EXPECT_DOUBLE_EQ(platform::clock_seconds(), 1766000000.75 + 0.150);
 }
 
-TEST_F(HeadlessTest, ResetGoesBackToProgramStart) {
+TEST_F(PlatformHeadless, ResetGoesBackToProgramStart) {
     load("0 press esc\n0 mouse 5 6 1\n");
     platform::wait_uninterruptible(30);
     platform::headless::reset(2.5);
@@ -91,7 +91,7 @@ TEST_F(HeadlessTest, ResetGoesBackToProgramStart) {
     expect_mouse(0, 0, 0);
 }
 
-TEST_F(HeadlessTest, EventsApplyWhenTheClockReachesTheirTime) {
+TEST_F(PlatformHeadless, EventsApplyWhenTheClockReachesTheirTime) {
     load("10 press esc\n"
          "20 release esc\n"
          "20.005 mouse 5 6 1\n"
@@ -110,7 +110,7 @@ TEST_F(HeadlessTest, EventsApplyWhenTheClockReachesTheirTime) {
     expect_mouse(9, 10, 2);  // both events of 30 ms applied, in order
 }
 
-TEST_F(HeadlessTest, EventsDueAtLoadingApplyAtOnce) {
+TEST_F(PlatformHeadless, EventsDueAtLoadingApplyAtOnce) {
     load("0 press 1\n0 mouse 100 200 4\n");
     EXPECT_EQ(now_ns(), 0);
     EXPECT_EQ(platform::is_key_down(platform::scan::digit_1), -1);
@@ -118,7 +118,7 @@ TEST_F(HeadlessTest, EventsDueAtLoadingApplyAtOnce) {
     expect_mouse(100, 200, 4);
 }
 
-TEST_F(HeadlessTest, LoadingEventsReplacesThosePending) {
+TEST_F(PlatformHeadless, LoadingEventsReplacesThosePending) {
     load("10 press esc\n");
     load("20 press 1\n");
     platform::wait_uninterruptible(30);
@@ -126,21 +126,21 @@ TEST_F(HeadlessTest, LoadingEventsReplacesThosePending) {
     EXPECT_EQ(platform::is_key_down(platform::scan::digit_1), -1);
 }
 
-TEST_F(HeadlessTest, MouseReadingIsDueWithinAReading) {
+TEST_F(PlatformHeadless, MouseReadingIsDueWithinAReading) {
     load("0.01 mouse 7 8 2\n0.025 mouse 9 9 1\n");
     expect_mouse(7, 8, 2);  // due at the clock of this very reading
     expect_mouse(7, 8, 2);  // 0.02 ms
     expect_mouse(9, 9, 1);  // 0.03 ms
 }
 
-TEST_F(HeadlessTest, MouseStartsAtTheTopLeftWithNoButton) {
+TEST_F(PlatformHeadless, MouseStartsAtTheTopLeftWithNoButton) {
     const platform::MouseReading reading = platform::read_mouse();
     EXPECT_EQ(reading.x, 0);
     EXPECT_EQ(reading.y, 0);
     EXPECT_EQ(reading.buttons, 0);
 }
 
-TEST_F(HeadlessTest, AwayGivesMinusOneInAllFieldsUntilTheNextMove) {
+TEST_F(PlatformHeadless, AwayGivesMinusOneInAllFieldsUntilTheNextMove) {
     load("0 mouse 30 40 1\n5 away\n10 mouse 50 60 2\n");
     expect_mouse(30, 40, 1);
     platform::wait_uninterruptible(5);
@@ -169,7 +169,7 @@ const SetMouseCase set_mouse_cases[] = {
     {700, -1, 639, 0},    {640, 480, 639, 479}, {-2147483647 - 1, 2147483647, 0, 479},
 };
 
-TEST_F(HeadlessTest, SetMouseIsClampedToTheWindowAndReadBackAtOnce) {
+TEST_F(PlatformHeadless, SetMouseIsClampedToTheWindowAndReadBackAtOnce) {
     load("0 mouse 10 10 1\n");
     for (const SetMouseCase& c : set_mouse_cases) {
         SCOPED_TRACE(testing::Message() << "set_mouse(" << c.x << ", " << c.y << ")");
@@ -178,7 +178,7 @@ TEST_F(HeadlessTest, SetMouseIsClampedToTheWindowAndReadBackAtOnce) {
     }
 }
 
-TEST_F(HeadlessTest, KeysAreLevelsWhileHeld) {
+TEST_F(PlatformHeadless, KeysAreLevelsWhileHeld) {
     load("0 press esc\n1 press 1\n2 release esc\n3 release 1\n");
     EXPECT_EQ(platform::is_key_down(platform::scan::esc), -1);
     EXPECT_EQ(platform::is_key_down(platform::scan::digit_1), 0);
@@ -214,7 +214,7 @@ const StrokeCase stroke_cases[] = {
     {"0 mouse 5 5 7\n", false},    {"0 away\n", false},
 };
 
-TEST_F(HeadlessTest, KeyStrokeRegister) {
+TEST_F(PlatformHeadless, KeyStrokeRegister) {
     for (const StrokeCase& c : stroke_cases) {
         SCOPED_TRACE(c.script);
         platform::headless::reset();
@@ -224,7 +224,7 @@ TEST_F(HeadlessTest, KeyStrokeRegister) {
     }
 }
 
-TEST_F(HeadlessTest, ModifierKeysAreStillHeld) {
+TEST_F(PlatformHeadless, ModifierKeysAreStillHeld) {
     load("0 press shift\n0 press ctrl\n0 press alt\n");
     EXPECT_EQ(platform::is_key_down(platform::headless::scan_code_of("shift")), -1);
     EXPECT_EQ(platform::is_key_down(platform::headless::scan_code_of("ctrl")), -1);
@@ -257,7 +257,7 @@ const WaitCase wait_cases[] = {
     {"0 press shift\n0 mouse 3 3 7\n0 release shift\n", 1000, 1000 * ms, false},
 };
 
-TEST_F(HeadlessTest, InterruptibleWait) {
+TEST_F(PlatformHeadless, InterruptibleWait) {
     for (const WaitCase& c : wait_cases) {
         SCOPED_TRACE(testing::Message() << "wait " << c.wait_ms << " with:\n" << c.script);
         platform::headless::reset();
@@ -269,7 +269,7 @@ TEST_F(HeadlessTest, InterruptibleWait) {
     }
 }
 
-TEST_F(HeadlessTest, StrokeStaysRegisteredUntilAnInterruptibleWaitConsumesIt) {
+TEST_F(PlatformHeadless, StrokeStaysRegisteredUntilAnInterruptibleWaitConsumesIt) {
     load("0 press a\n1 release a\n");
     platform::wait_uninterruptible(500);
     platform::wait_interruptible(50);
@@ -287,7 +287,7 @@ std::vector<unsigned char> read_file(const std::string& path) {
 // The screenshot of a replay: the frame buffer as a 24-bit bottom-up BMP, each
 // pixel widened as blue (b5 << 3) | (b5 >> 2), green (g6 << 2) | (g6 >> 3),
 // red (r5 << 3) | (r5 >> 2).
-TEST_F(HeadlessTest, ShotEventWritesTheScreenWhenItsTimeComes) {
+TEST_F(PlatformHeadless, ShotEventWritesTheScreenWhenItsTimeComes) {
     const std::string file = testing::TempDir() + "loopchase headless shot.bmp";
     std::remove(file.c_str());
     platform::set_pixel(3.0f, 2.0f, red);
@@ -313,7 +313,7 @@ TEST_F(HeadlessTest, ShotEventWritesTheScreenWhenItsTimeComes) {
     std::remove(file.c_str());
 }
 
-TEST(HeadlessScreenshot, NothingIsWrittenBeforeTheScreenIsOpen) {
+TEST(PlatformHeadlessScreenshot, NothingIsWrittenBeforeTheScreenIsOpen) {
     platform::headless::reset();
     const std::string file = testing::TempDir() + "loopchase no screen.bmp";
     std::remove(file.c_str());
@@ -321,7 +321,7 @@ TEST(HeadlessScreenshot, NothingIsWrittenBeforeTheScreenIsOpen) {
     EXPECT_TRUE(read_file(file).empty());
 }
 
-TEST(HeadlessMouse, SetMouseBeforeTheScreenIsOpenIsClampedToTheGameScreen) {
+TEST(PlatformHeadlessMouse, SetMouseBeforeTheScreenIsOpenIsClampedToTheGameScreen) {
     platform::headless::reset();
     platform::set_mouse(1000, -5, 0, -1);
     expect_mouse(639, 0, 0);
@@ -330,7 +330,7 @@ TEST(HeadlessMouse, SetMouseBeforeTheScreenIsOpenIsClampedToTheGameScreen) {
 int limit_calls = 0;
 void count_limit_call() { ++limit_calls; }
 
-TEST_F(HeadlessTest, LimitHandlerIsCalledOnceWhenTheClockFirstPassesTheLimit) {
+TEST_F(PlatformHeadless, LimitHandlerIsCalledOnceWhenTheClockFirstPassesTheLimit) {
     limit_calls = 0;
     platform::headless::set_limit(5 * ms, count_limit_call);
     platform::wait_uninterruptible(5);

@@ -9,13 +9,13 @@ namespace {
 
 using platform::blit_image;
 
-TEST(ImageBeforeOpening, CreateImageGivesNullBeforeTheScreenIsOpen) {
+TEST(PlatformImageBeforeOpening, CreateImageGivesNullBeforeTheScreenIsOpen) {
     platform::headless::reset();
     const OwnedImage image = make_image(160, 120, white);
     EXPECT_EQ(image, nullptr);
 }
 
-TEST_F(ScreenTest, CreateImageGivesNullForSizesBelowOne) {
+TEST_F(PlatformScreen, CreateImageGivesNullForSizesBelowOne) {
     struct Size {
         int width;
         int height;
@@ -31,7 +31,7 @@ TEST_F(ScreenTest, CreateImageGivesNullForSizesBelowOne) {
 
 // Black screen XOR image = the image itself, so a blit onto a cleared screen
 // shows what the image holds.
-TEST_F(ScreenTest, CreatedImageIsFilledWithTheColourIn565) {
+TEST_F(PlatformScreen, CreatedImageIsFilledWithTheColourIn565) {
     const OwnedImage image = make_image(3, 2, 0x00123456u);  // alpha ignored
     ASSERT_NE(image, nullptr);
     blit_image(10.0f, 20.0f, image.get());
@@ -43,7 +43,7 @@ TEST_F(ScreenTest, CreatedImageIsFilledWithTheColourIn565) {
 )"));
 }
 
-TEST_F(ScreenTest, SetPixelOnAnImageRoundsAndClipsToTheImage) {
+TEST_F(PlatformScreen, SetPixelOnAnImageRoundsAndClipsToTheImage) {
     const OwnedImage image = make_image(4, 3, black);
     ASSERT_NE(image, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -69,7 +69,7 @@ TEST_F(ScreenTest, SetPixelOnAnImageRoundsAndClipsToTheImage) {
     EXPECT_EQ(lit_pixel_count(), 4);
 }
 
-TEST_F(ScreenTest, SetPixelOnAnImageLeavesTheScreenAlone) {
+TEST_F(PlatformScreen, SetPixelOnAnImageLeavesTheScreenAlone) {
     const OwnedImage image = make_image(8, 8, black);
     ASSERT_NE(image, nullptr);
     platform::set_pixel(image.get(), 1.0f, 1.0f, white);
@@ -77,7 +77,7 @@ TEST_F(ScreenTest, SetPixelOnAnImageLeavesTheScreenAlone) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, SetPixelOnAnImageHonoursUseCurrentColour) {
+TEST_F(PlatformScreen, SetPixelOnAnImageHonoursUseCurrentColour) {
     const OwnedImage image = make_image(2, 1, black);
     ASSERT_NE(image, nullptr);
     platform::set_colour(green, black, platform::keep_background);
@@ -97,7 +97,7 @@ OwnedImage make_marked_image() {
     return image;
 }
 
-TEST_F(ScreenTest, BlitCombinesByExclusiveOrAndASecondBlitRestores) {
+TEST_F(PlatformScreen, BlitCombinesByExclusiveOrAndASecondBlitRestores) {
     platform::draw_line_or_box(0.0f, 0.0f, 639.0f, 479.0f, red, 2, 0xFFFF);
     const OwnedImage image = make_marked_image();
     ASSERT_NE(image, nullptr);
@@ -151,7 +151,7 @@ const BlitCase blit_cases[] = {
     {-1.0e9f, -1.0e9f, "....\n....\n....\n", 0, 0, 0},
 };
 
-TEST_F(ScreenTest, BlitIsClippedAtTheScreenEdges) {
+TEST_F(PlatformScreen, BlitIsClippedAtTheScreenEdges) {
     const OwnedImage image = make_marked_image();
     ASSERT_NE(image, nullptr);
     for (const BlitCase& c : blit_cases) {
@@ -171,7 +171,7 @@ TEST_F(ScreenTest, BlitIsClippedAtTheScreenEdges) {
     }
 }
 
-TEST_F(ScreenTest, BlitOfANullImageOrANaNPositionDrawsNothing) {
+TEST_F(PlatformScreen, BlitOfANullImageOrANaNPositionDrawsNothing) {
     const OwnedImage image = make_marked_image();
     ASSERT_NE(image, nullptr);
     blit_image(10.0f, 10.0f, nullptr);
@@ -180,7 +180,7 @@ TEST_F(ScreenTest, BlitOfANullImageOrANaNPositionDrawsNothing) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, BlitOfAnImageOfAnotherPixelFormatDrawsNothing) {
+TEST_F(PlatformScreen, BlitOfAnImageOfAnotherPixelFormatDrawsNothing) {
     platform::Image image;
     image.width = 2;
     image.height = 2;
@@ -190,7 +190,7 @@ TEST_F(ScreenTest, BlitOfAnImageOfAnotherPixelFormatDrawsNothing) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, ImageLargerThanTheScreenIsClippedOnBothSides) {
+TEST_F(PlatformScreen, ImageLargerThanTheScreenIsClippedOnBothSides) {
     const OwnedImage image = make_image(700, 500, white);
     ASSERT_NE(image, nullptr);
     blit_image(-30.0f, -10.0f, image.get());

@@ -43,7 +43,7 @@ const PositionCase position_cases[] = {
     {5.0f, std::numeric_limits<float>::quiet_NaN(), false, 0, 0},
 };
 
-TEST_F(ScreenTest, SetPixelLandsOnTheNearestPixelAndClipsAtEveryEdge) {
+TEST_F(PlatformScreen, SetPixelLandsOnTheNearestPixelAndClipsAtEveryEdge) {
     for (const PositionCase& c : position_cases) {
         platform::headless::reset();
         ASSERT_TRUE(platform::open_screen(screen_width, screen_height, 16, 1, true, 0));
@@ -58,7 +58,7 @@ TEST_F(ScreenTest, SetPixelLandsOnTheNearestPixelAndClipsAtEveryEdge) {
     }
 }
 
-TEST_F(ScreenTest, ReadPixelUsesTheSameRoundingAndGivesMinusOneOutside) {
+TEST_F(PlatformScreen, ReadPixelUsesTheSameRoundingAndGivesMinusOneOutside) {
     set_pixel(3.0f, 8.0f, white);
     for (const PositionCase& c : position_cases) {
         SCOPED_TRACE(testing::Message() << "read_pixel(" << c.x << ", " << c.y << ")");
@@ -76,7 +76,7 @@ TEST_F(ScreenTest, ReadPixelUsesTheSameRoundingAndGivesMinusOneOutside) {
     EXPECT_EQ(read_pixel(2.4999998f, 8.0f), 0);
 }
 
-TEST(ScreenBeforeOpening, DrawsNothingAndReadsMinusOne) {
+TEST(PlatformBeforeOpening, DrawsNothingAndReadsMinusOne) {
     platform::headless::reset();
     set_pixel(1.0f, 1.0f, white);
     platform::clear_screen();
@@ -113,7 +113,7 @@ const ColourCase colour_cases[] = {
     {0xFFF7FBF7u, 0xF7DE, 0x00F7FBF7},
 };
 
-TEST_F(ScreenTest, ColoursAreTruncatedTo565AndReadBackWidened) {
+TEST_F(PlatformScreen, ColoursAreTruncatedTo565AndReadBackWidened) {
     int x = 0;
     for (const ColourCase& c : colour_cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "colour 0x" << c.colour);
@@ -124,7 +124,7 @@ TEST_F(ScreenTest, ColoursAreTruncatedTo565AndReadBackWidened) {
     }
 }
 
-TEST_F(ScreenTest, UseCurrentColourFlagDrawsInTheForeground) {
+TEST_F(PlatformScreen, UseCurrentColourFlagDrawsInTheForeground) {
     platform::set_colour(green, black, platform::keep_background);
     set_pixel(1.0f, 1.0f, red, platform::use_current_colour);
     platform::draw_line_or_box(0.0f, 10.0f, 9.0f, 10.0f, red, 0, 0xFFFF,
@@ -144,7 +144,7 @@ TEST_F(ScreenTest, UseCurrentColourFlagDrawsInTheForeground) {
     EXPECT_EQ(pixel(2, 1), red_565);
 }
 
-TEST_F(ScreenTest, ForegroundIsWhiteAndBackgroundBlackAfterOpening) {
+TEST_F(PlatformScreen, ForegroundIsWhiteAndBackgroundBlackAfterOpening) {
     platform::draw_line_or_box(0.0f, 0.0f, 639.0f, 479.0f, red, 2, 0xFFFF);
     set_pixel(5.0f, 5.0f, blue, platform::use_current_colour);
     EXPECT_EQ(pixel(5, 5), white_565);
@@ -152,7 +152,7 @@ TEST_F(ScreenTest, ForegroundIsWhiteAndBackgroundBlackAfterOpening) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, SetColourWithFlagTwoKeepsTheBackground) {
+TEST_F(PlatformScreen, SetColourWithFlagTwoKeepsTheBackground) {
     platform::set_colour(blue, red, platform::keep_background);
     set_pixel(5.0f, 5.0f, white, platform::use_current_colour);
     EXPECT_EQ(pixel(5, 5), blue_565);
@@ -174,7 +174,7 @@ TEST_F(ScreenTest, SetColourWithFlagTwoKeepsTheBackground) {
     EXPECT_EQ(pixel(7, 7), white_565);
 }
 
-TEST_F(ScreenTest, ClearScreenPaintsEveryPixelInTheBackground) {
+TEST_F(PlatformScreen, ClearScreenPaintsEveryPixelInTheBackground) {
     platform::set_colour(white, 0xFF123456u, 0);
     platform::clear_screen();
     int other = 0;

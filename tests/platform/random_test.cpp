@@ -31,7 +31,7 @@ struct ExpectedSum {
 
 constexpr double two_to_32 = 4294967296.0;
 
-TEST(RandomGenerator, DrawsMatchTheReferenceTwisterForEverySeed) {
+TEST(PlatformRandom, DrawsMatchTheReferenceTwisterForEverySeed) {
     const std::set<double> seeds = [] {
         std::set<double> all;
         for (const ExpectedDraw& draw : expected_draws) {
@@ -58,7 +58,7 @@ TEST(RandomGenerator, DrawsMatchTheReferenceTwisterForEverySeed) {
     }
 }
 
-TEST(RandomGenerator, LongRunsMatchTheReferenceTwister) {
+TEST(PlatformRandom, LongRunsMatchTheReferenceTwister) {
     for (const ExpectedSum& expected : expected_sums) {
         platform::seed_random(expected.seed);
         std::uint64_t sum = 0;
@@ -75,7 +75,7 @@ TEST(RandomGenerator, LongRunsMatchTheReferenceTwister) {
     }
 }
 
-TEST(RandomGenerator, SeedIsTruncatedToAnInteger) {
+TEST(PlatformRandom, SeedIsTruncatedToAnInteger) {
     // 1766000000.75 and 1766000000.0 (and .999) give the same sequence; the
     // reference table holds 1766000000.75.
     for (const double seed : {1766000000.0, 1766000000.999}) {
@@ -88,7 +88,7 @@ TEST(RandomGenerator, SeedIsTruncatedToAnInteger) {
     }
 }
 
-TEST(RandomGenerator, ZeroArgumentRepeatsThePreviousNumber) {
+TEST(PlatformRandom, ZeroArgumentRepeatsThePreviousNumber) {
     platform::seed_random(1766000000.75);
     EXPECT_EQ(platform::random_number(0.0f), 0.0);  // nothing drawn yet
     EXPECT_EQ(platform::random_number(-0.0f), 0.0);

@@ -30,7 +30,7 @@ constexpr std::uint16_t red_565 = 0xF800;
 constexpr std::uint16_t green_565 = 0x07E0;
 constexpr std::uint16_t blue_565 = 0x001F;
 
-class ScreenTest : public ::testing::Test {
+class PlatformScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::reset();

@@ -17,7 +17,7 @@ using platform::headless::ScriptError;
 
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
-TEST(ReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
+TEST(PlatformReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
     const std::string_view script =
         "# a run: start, steer, scatter, quit\n"
         "\n"
@@ -74,7 +74,7 @@ TEST(ReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
     EXPECT_EQ(events[7].x, 639);
 }
 
-TEST(ReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
+TEST(PlatformReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
     for (const std::string_view script : {"", "\n\n", "# nothing\n#\n", "   \n\t\r\n"}) {
         std::vector<Event> events{Event{}};
         ScriptError error;
@@ -101,7 +101,7 @@ const TimeCase time_cases[] = {
     {"86400000", 86'400'000 * ms},  // a day
 };
 
-TEST(ReplayScript, TimesAreMillisecondsWithFractions) {
+TEST(PlatformReplayScript, TimesAreMillisecondsWithFractions) {
     for (const TimeCase& c : time_cases) {
         const std::string script = std::string(c.word) + " away\n";
         std::vector<Event> events;
@@ -112,7 +112,7 @@ TEST(ReplayScript, TimesAreMillisecondsWithFractions) {
     }
 }
 
-TEST(ReplayScript, KeyNamesGiveTheirPcScanCodes) {
+TEST(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
     struct Key {
         std::string_view name;
         int scan_code;
@@ -127,7 +127,7 @@ TEST(ReplayScript, KeyNamesGiveTheirPcScanCodes) {
     }
 }
 
-TEST(ReplayScript, ModifierPressesDoNotRegisterAStroke) {
+TEST(PlatformReplayScript, ModifierPressesDoNotRegisterAStroke) {
     std::vector<Event> events;
     ScriptError error;
     ASSERT_TRUE(parse_script("0 press shift\n0 press ctrl\n0 press alt\n0 press f2\n", events,
@@ -199,7 +199,7 @@ const MalformedCase malformed_cases[] = {
     {std::string_view("10 aw\0ay\n", 9), 1},
 };
 
-TEST(ReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
+TEST(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
     for (const MalformedCase& c : malformed_cases) {
         SCOPED_TRACE(testing::Message() << "script:\n" << c.script);
         std::vector<Event> events;
@@ -210,7 +210,7 @@ TEST(ReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
     }
 }
 
-TEST(ReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
+TEST(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
     std::vector<Event> events;
     ScriptError error;
     ASSERT_FALSE(parse_script("\n\n5 jump\n", events, error));

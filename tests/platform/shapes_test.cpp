@@ -27,7 +27,7 @@ void circle(float x, float y, float radius, std::int8_t fill, std::uint32_t colo
 
 // The pixels nearest the ideal line, both ends included: for every x from 2 to
 // 9, y = 1 + 3/7 (x - 2) rounded (no ties occur).
-TEST_F(ScreenTest, LineIncludesBothEndsInEitherDirection) {
+TEST_F(PlatformScreen, LineIncludesBothEndsInEitherDirection) {
     const std::string expected = fixture(R"(
 ..........
 ..##......
@@ -48,7 +48,7 @@ TEST_F(ScreenTest, LineIncludesBothEndsInEitherDirection) {
     EXPECT_EQ(picture(0, 0, 10, 6, white_565), expected);
 }
 
-TEST_F(ScreenTest, SteepLineIsTheMirrorOfAFlatOne) {
+TEST_F(PlatformScreen, SteepLineIsTheMirrorOfAFlatOne) {
     line(1.0f, 2.0f, 4.0f, 9.0f);
     EXPECT_EQ(picture(0, 0, 6, 11, white_565), fixture(R"(
 ......
@@ -76,7 +76,7 @@ const LineCase line_cases[] = {
     {5, 5, 12, 30}, {12, 30, 5, 5}, {30, 5, 5, 12}, {40, 40, 41, 39}, {0, 0, 639, 479},
 };
 
-TEST_F(ScreenTest, LineHasOnePixelPerStepOfItsLongerAxis) {
+TEST_F(PlatformScreen, LineHasOnePixelPerStepOfItsLongerAxis) {
     for (const LineCase& c : line_cases) {
         SCOPED_TRACE(testing::Message() << "line (" << c.x1 << ", " << c.y1 << ")-(" << c.x2
                                         << ", " << c.y2 << ")");
@@ -90,7 +90,7 @@ TEST_F(ScreenTest, LineHasOnePixelPerStepOfItsLongerAxis) {
     }
 }
 
-TEST_F(ScreenTest, LineToTheRightEdgeIsClippedAtX640) {
+TEST_F(PlatformScreen, LineToTheRightEdgeIsClippedAtX640) {
     line(0.0f, 168.0f, 640.0f, 168.0f, green);
     for (int x = 0; x < screen_width; ++x) {
         ASSERT_EQ(pixel(x, 168), green_565) << "x " << x;
@@ -98,7 +98,7 @@ TEST_F(ScreenTest, LineToTheRightEdgeIsClippedAtX640) {
     EXPECT_EQ(lit_pixel_count(), screen_width);  // nothing spilt onto row 169
 }
 
-TEST_F(ScreenTest, LinesAreClippedAtAllFourEdges) {
+TEST_F(PlatformScreen, LinesAreClippedAtAllFourEdges) {
     line(-10.0f, 5.0f, 5.0f, 5.0f);       // left
     line(630.0f, 7.0f, 700.0f, 7.0f);     // right
     line(3.0f, -50.0f, 3.0f, 2.0f);       // top
@@ -120,7 +120,7 @@ TEST_F(ScreenTest, LinesAreClippedAtAllFourEdges) {
     EXPECT_EQ(lit_pixel_count(), 6 + 10 + 3 + 10);
 }
 
-TEST_F(ScreenTest, LineWithANaNEndDrawsNothing) {
+TEST_F(PlatformScreen, LineWithANaNEndDrawsNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     line(nan, 5.0f, 20.0f, 5.0f);
     line(5.0f, 5.0f, 20.0f, nan);
@@ -128,12 +128,12 @@ TEST_F(ScreenTest, LineWithANaNEndDrawsNothing) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, DashPatternStartsWithBit15AtTheFirstPixel) {
+TEST_F(PlatformScreen, DashPatternStartsWithBit15AtTheFirstPixel) {
     platform::draw_line_or_box(0.0f, 0.0f, 19.0f, 0.0f, white, 0, 0xC3F0);  // 1100 0011 1111 0000
     EXPECT_EQ(picture(0, 0, 20, 1, white_565), "##....######....##..\n");
 }
 
-TEST_F(ScreenTest, BoxOutlineAlongTheTitleFrame) {
+TEST_F(PlatformScreen, BoxOutlineAlongTheTitleFrame) {
     outline_box(1.0f, 30.0f, 639.0f, 50.0f);
     for (int x = 1; x <= 639; ++x) {
         ASSERT_EQ(pixel(x, 30), white_565) << "top, x " << x;
@@ -146,7 +146,7 @@ TEST_F(ScreenTest, BoxOutlineAlongTheTitleFrame) {
     EXPECT_EQ(lit_pixel_count(), 2 * 639 + 2 * 19);  // inside and column 0 stay black
 }
 
-TEST_F(ScreenTest, BoxKindsIncludeBothCornersWhicheverWayRoundTheyCome) {
+TEST_F(PlatformScreen, BoxKindsIncludeBothCornersWhicheverWayRoundTheyCome) {
     const std::string outline = fixture(R"(
 .......
 .#####.
@@ -179,7 +179,7 @@ TEST_F(ScreenTest, BoxKindsIncludeBothCornersWhicheverWayRoundTheyCome) {
     }
 }
 
-TEST_F(ScreenTest, FilledBoxIsClippedAtAllFourEdges) {
+TEST_F(PlatformScreen, FilledBoxIsClippedAtAllFourEdges) {
     filled_box(-5.0f, -5.0f, 2.0f, 1.0f);
     filled_box(637.0f, 477.0f, 700.0f, 600.0f);
     EXPECT_EQ(picture(0, 0, 4, 3, white_565), "###.\n###.\n....\n");
@@ -197,7 +197,7 @@ TEST_F(ScreenTest, FilledBoxIsClippedAtAllFourEdges) {
     EXPECT_EQ(red_pixels, screen_width * screen_height);
 }
 
-TEST_F(ScreenTest, BoxesReachingFarOffTheScreenAreStillClipped) {
+TEST_F(PlatformScreen, BoxesReachingFarOffTheScreenAreStillClipped) {
     filled_box(-3.0e6f, 10.0f, 3.0e6f, 11.0f);
     outline_box(-3.0e6f, 20.0f, 5.0f, 4.0e6f);
     for (int x = 0; x < screen_width; ++x) {
@@ -213,7 +213,7 @@ TEST_F(ScreenTest, BoxesReachingFarOffTheScreenAreStillClipped) {
     EXPECT_EQ(lit_pixel_count(), 2 * screen_width + 6 + (screen_height - 21));
 }
 
-TEST_F(ScreenTest, StraightLinesReachingFarOffTheScreenAreStillClipped) {
+TEST_F(PlatformScreen, StraightLinesReachingFarOffTheScreenAreStillClipped) {
     line(-3.0e6f, 100.0f, 3.0e6f, 100.0f);
     line(200.0f, 4.0e8f, 200.0f, -4.0e8f);
     for (int x = 0; x < screen_width; ++x) {
@@ -227,7 +227,7 @@ TEST_F(ScreenTest, StraightLinesReachingFarOffTheScreenAreStillClipped) {
 
 // The dash pattern keeps its place along a line that starts off the screen:
 // 0xF0F0 from x = -4 lights x -4..-1, 4..7, 12..15, ...
-TEST_F(ScreenTest, DashPatternOfAClippedLineKeepsItsPlace) {
+TEST_F(PlatformScreen, DashPatternOfAClippedLineKeepsItsPlace) {
     platform::draw_line_or_box(-4.0f, 0.0f, 20.0f, 0.0f, white, 0, 0xF0F0);
     platform::draw_line_or_box(-4000004.0f, 1.0f, 20.0f, 1.0f, white, 0, 0xF0F0);  // 16 * 250000 + 4
     platform::draw_line_or_box(20.0f, 2.0f, -4.0f, 2.0f, white, 0, 0xF0F0);     // from the right end
@@ -238,7 +238,7 @@ TEST_F(ScreenTest, DashPatternOfAClippedLineKeepsItsPlace) {
 )"));
 }
 
-TEST_F(ScreenTest, UnknownBoxKindDrawsNothing) {
+TEST_F(PlatformScreen, UnknownBoxKindDrawsNothing) {
     platform::draw_line_or_box(1.0f, 1.0f, 10.0f, 10.0f, white, 3, 0xFFFF);
     platform::draw_line_or_box(1.0f, 1.0f, 10.0f, 10.0f, white, -1, 0xFFFF);
     EXPECT_EQ(lit_pixel_count(), 0);
@@ -246,7 +246,7 @@ TEST_F(ScreenTest, UnknownBoxKindDrawsNothing) {
 
 // Circles -----------------------------------------------------------------
 
-TEST_F(ScreenTest, FilledDiscOfRadiusOneIsAPlusSign) {
+TEST_F(PlatformScreen, FilledDiscOfRadiusOneIsAPlusSign) {
     circle(10.0f, 10.0f, 1.0f, -1);
     EXPECT_EQ(picture(8, 8, 5, 5, white_565), fixture(R"(
 .....
@@ -257,7 +257,7 @@ TEST_F(ScreenTest, FilledDiscOfRadiusOneIsAPlusSign) {
 )"));
 }
 
-TEST_F(ScreenTest, OutlineOfRadiusOneIsThePlusWithoutItsCentre) {
+TEST_F(PlatformScreen, OutlineOfRadiusOneIsThePlusWithoutItsCentre) {
     circle(10.0f, 10.0f, 1.0f, 0);
     EXPECT_EQ(picture(8, 8, 5, 5, white_565), fixture(R"(
 .....
@@ -271,7 +271,7 @@ TEST_F(ScreenTest, OutlineOfRadiusOneIsThePlusWithoutItsCentre) {
 // Worked out by hand with the midpoint walk x = 7, y = 0, d = 1 - 7: the
 // octant visits (7,0) (7,1) (7,2) (6,3) (6,4) (5,5); each point is mirrored
 // into all eight octants.
-TEST_F(ScreenTest, OutlineOfRadiusSevenIsTheMidpointWalk) {
+TEST_F(PlatformScreen, OutlineOfRadiusSevenIsTheMidpointWalk) {
     circle(100.0f, 60.0f, 7.0f, 0);
     EXPECT_EQ(picture(92, 52, 17, 17, white_565), fixture(R"(
 .................
@@ -295,7 +295,7 @@ TEST_F(ScreenTest, OutlineOfRadiusSevenIsTheMidpointWalk) {
 }
 
 // Radius 2: (2,0) (2,1) then x steps in to 1 with y = 2 > x, which ends the walk.
-TEST_F(ScreenTest, OutlineOfRadiusTwo) {
+TEST_F(PlatformScreen, OutlineOfRadiusTwo) {
     circle(10.0f, 10.0f, 2.0f, 0);
     EXPECT_EQ(picture(7, 7, 7, 7, white_565), fixture(R"(
 .......
@@ -308,7 +308,7 @@ TEST_F(ScreenTest, OutlineOfRadiusTwo) {
 )"));
 }
 
-TEST_F(ScreenTest, DiscOfRadiusSevenFillsItsOutlineAndNothingBeyond) {
+TEST_F(PlatformScreen, DiscOfRadiusSevenFillsItsOutlineAndNothingBeyond) {
     circle(100.0f, 60.0f, 7.0f, -1);
     const std::string disc = picture(92, 52, 17, 17, white_565);
     platform::clear_screen();
@@ -330,7 +330,7 @@ TEST_F(ScreenTest, DiscOfRadiusSevenFillsItsOutlineAndNothingBeyond) {
     }
 }
 
-TEST_F(ScreenTest, CircleOfRadiusZeroOrLessDrawsNothing) {
+TEST_F(PlatformScreen, CircleOfRadiusZeroOrLessDrawsNothing) {
     for (const float radius : {0.0f, -0.0f, -1.0f, -7.0f, -1.0e30f,
                                std::numeric_limits<float>::quiet_NaN()}) {
         circle(50.0f, 50.0f, radius, -1);
@@ -339,7 +339,7 @@ TEST_F(ScreenTest, CircleOfRadiusZeroOrLessDrawsNothing) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, CircleIsDrawnAroundTheRoundedCentre) {
+TEST_F(PlatformScreen, CircleIsDrawnAroundTheRoundedCentre) {
     circle(10.5f, 20.499998f, 1.0f, -1);  // centre (11, 20)
     EXPECT_EQ(pixel(11, 20), white_565);
     EXPECT_EQ(pixel(10, 20), white_565);
@@ -354,7 +354,7 @@ TEST_F(ScreenTest, CircleIsDrawnAroundTheRoundedCentre) {
     EXPECT_EQ(lit_pixel_count(), 1);
 }
 
-TEST_F(ScreenTest, CirclesAreClippedAtAllFourEdges) {
+TEST_F(PlatformScreen, CirclesAreClippedAtAllFourEdges) {
     circle(0.0f, 0.0f, 7.0f, -1);
     circle(639.0f, 479.0f, 7.0f, 0);
     // The quarter disc inside the top-left corner: rows 0..7 are lit up to

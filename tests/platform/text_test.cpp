@@ -98,7 +98,7 @@ void paint_screen(std::uint32_t colour) {
 
 void print(std::string_view text, bool new_line = false) { platform::print_text(text, new_line); }
 
-TEST_F(ScreenTest, EveryPixelOfACellIsPaintedGlyphInForegroundRestInBackground) {
+TEST_F(PlatformScreen, EveryPixelOfACellIsPaintedGlyphInForegroundRestInBackground) {
     paint_screen(red);
     platform::set_colour(blue, green, 0);
     platform::set_text_position(3, 5);
@@ -111,7 +111,7 @@ TEST_F(ScreenTest, EveryPixelOfACellIsPaintedGlyphInForegroundRestInBackground) 
     EXPECT_EQ(pixels_other_than(red_565, 0, 0, screen_width, screen_height), 64);
 }
 
-TEST_F(ScreenTest, GlyphsMatchTheConsoleFont) {
+TEST_F(PlatformScreen, GlyphsMatchTheConsoleFont) {
     int column = 1;
     for (const Glyph& glyph : reference_glyphs) {
         SCOPED_TRACE(testing::Message() << "character " << glyph.code);
@@ -123,7 +123,7 @@ TEST_F(ScreenTest, GlyphsMatchTheConsoleFont) {
     }
 }
 
-TEST_F(ScreenTest, FullBlockAndSpaceFillTheWholeCell) {
+TEST_F(PlatformScreen, FullBlockAndSpaceFillTheWholeCell) {
     paint_screen(red);
     platform::set_text_position(1, 1);
     print("\xDB \xDB");
@@ -132,7 +132,7 @@ TEST_F(ScreenTest, FullBlockAndSpaceFillTheWholeCell) {
     EXPECT_EQ(pixels_other_than(white_565, 16, 0, 8, 8), 0);
 }
 
-TEST_F(ScreenTest, CharacterZeroIsAnEmptyCellInTheBackground) {
+TEST_F(PlatformScreen, CharacterZeroIsAnEmptyCellInTheBackground) {
     paint_screen(red);
     platform::set_colour(white, blue, 0);
     platform::set_text_position(2, 2);
@@ -152,7 +152,7 @@ const PositionCase position_cases[] = {
     {1, 1, 0, 0}, {1, 2, 8, 0}, {2, 1, 0, 8}, {3, 5, 32, 16}, {30, 40, 312, 232}, {60, 80, 632, 472},
 };
 
-TEST_F(ScreenTest, TextPositionRowAndColumnMapToTheCellsTopLeftPixel) {
+TEST_F(PlatformScreen, TextPositionRowAndColumnMapToTheCellsTopLeftPixel) {
     for (const PositionCase& c : position_cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.column);
         platform::clear_screen();
@@ -163,7 +163,7 @@ TEST_F(ScreenTest, TextPositionRowAndColumnMapToTheCellsTopLeftPixel) {
     }
 }
 
-TEST_F(ScreenTest, CellsOffTheGridAreClipped) {
+TEST_F(PlatformScreen, CellsOffTheGridAreClipped) {
     platform::set_text_position(1, 80);
     print("\xDB\xDB");  // the second cell would start at x 640
     platform::set_text_position(61, 1);
@@ -176,7 +176,7 @@ TEST_F(ScreenTest, CellsOffTheGridAreClipped) {
     EXPECT_EQ(lit_pixel_count(), 64);
 }
 
-TEST_F(ScreenTest, TextPositionsAtTheEndsOfTheIntRangePaintNothing) {
+TEST_F(PlatformScreen, TextPositionsAtTheEndsOfTheIntRangePaintNothing) {
     constexpr int lowest = std::numeric_limits<int>::min();
     constexpr int highest = std::numeric_limits<int>::max();
     for (const auto& [row, column] : {std::pair{1, highest}, std::pair{1, lowest},
@@ -193,7 +193,7 @@ TEST_F(ScreenTest, TextPositionsAtTheEndsOfTheIntRangePaintNothing) {
     EXPECT_EQ(lit_pixel_count(), 0);
 }
 
-TEST_F(ScreenTest, PrintingWithoutNewLineAdvancesTheColumn) {
+TEST_F(PlatformScreen, PrintingWithoutNewLineAdvancesTheColumn) {
     platform::set_text_position(4, 7);
     print("AB");
     print("C");
@@ -202,7 +202,7 @@ TEST_F(ScreenTest, PrintingWithoutNewLineAdvancesTheColumn) {
     EXPECT_EQ(read_text(4, 6, 6), " ABCD ");
 }
 
-TEST_F(ScreenTest, NewLineMovesToColumnOneOfTheNextRow) {
+TEST_F(PlatformScreen, NewLineMovesToColumnOneOfTheNextRow) {
     platform::set_text_position(4, 7);
     print("AB", true);
     print("C", true);
@@ -235,7 +235,7 @@ const NumberCase number_cases[] = {
     {-128, "-128"},
 };
 
-TEST_F(ScreenTest, PrintNumberWritesTheDecimalValueWithABlankWhenNotNegative) {
+TEST_F(PlatformScreen, PrintNumberWritesTheDecimalValueWithABlankWhenNotNegative) {
     for (const NumberCase& c : number_cases) {
         SCOPED_TRACE(testing::Message() << "value " << static_cast<int>(c.value));
         paint_screen(red);
@@ -251,7 +251,7 @@ TEST_F(ScreenTest, PrintNumberWritesTheDecimalValueWithABlankWhenNotNegative) {
     }
 }
 
-TEST_F(ScreenTest, PrintNumberWithNewLine) {
+TEST_F(PlatformScreen, PrintNumberWithNewLine) {
     platform::set_text_position(2, 30);
     platform::print_number(-5, true);
     platform::print_number(42, true);

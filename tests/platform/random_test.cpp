@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <set>
 
-#include "platform/platform.h"
+#include "platform/screen_fixture.h"
 
 namespace loopchase_test {
 namespace {
+
+class PlatformRandom : public PlatformScreen {};
 
 struct ExpectedDraw {
     double seed;
@@ -31,7 +33,7 @@ struct ExpectedSum {
 
 constexpr double two_to_32 = 4294967296.0;
 
-TEST(PlatformRandom, DrawsMatchTheReferenceTwisterForEverySeed) {
+TEST_F(PlatformRandom, DrawsMatchTheReferenceTwisterForEverySeed) {
     const std::set<double> seeds = [] {
         std::set<double> all;
         for (const ExpectedDraw& draw : expected_draws) {
@@ -58,7 +60,7 @@ TEST(PlatformRandom, DrawsMatchTheReferenceTwisterForEverySeed) {
     }
 }
 
-TEST(PlatformRandom, LongRunsMatchTheReferenceTwister) {
+TEST_F(PlatformRandom, LongRunsMatchTheReferenceTwister) {
     for (const ExpectedSum& expected : expected_sums) {
         platform::seed_random(expected.seed);
         std::uint64_t sum = 0;
@@ -75,7 +77,7 @@ TEST(PlatformRandom, LongRunsMatchTheReferenceTwister) {
     }
 }
 
-TEST(PlatformRandom, SeedIsTruncatedToAnInteger) {
+TEST_F(PlatformRandom, SeedIsTruncatedToAnInteger) {
     // 1766000000.75 and 1766000000.0 (and .999) give the same sequence; the
     // reference table holds 1766000000.75.
     for (const double seed : {1766000000.0, 1766000000.999}) {
@@ -88,7 +90,7 @@ TEST(PlatformRandom, SeedIsTruncatedToAnInteger) {
     }
 }
 
-TEST(PlatformRandom, ZeroArgumentRepeatsThePreviousNumber) {
+TEST_F(PlatformRandom, ZeroArgumentRepeatsThePreviousNumber) {
     platform::seed_random(1766000000.75);
     EXPECT_EQ(platform::random_number(0.0f), 0.0);  // nothing drawn yet
     EXPECT_EQ(platform::random_number(-0.0f), 0.0);

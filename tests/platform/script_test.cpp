@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/screen_fixture.h"
 
 namespace loopchase_test {
 namespace {
+
+class PlatformReplayScript : public PlatformScreen {};
 
 using platform::headless::Event;
 using platform::headless::EventKind;
@@ -17,7 +19,7 @@ using platform::headless::ScriptError;
 
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
-TEST(PlatformReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
+TEST_F(PlatformReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
     const std::string_view script =
         "# a run: start, steer, scatter, quit\n"
         "\n"
@@ -74,7 +76,7 @@ TEST(PlatformReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
     EXPECT_EQ(events[7].x, 639);
 }
 
-TEST(PlatformReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
+TEST_F(PlatformReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
     for (const std::string_view script : {"", "\n\n", "# nothing\n#\n", "   \n\t\r\n"}) {
         std::vector<Event> events{Event{}};
         ScriptError error;
@@ -101,7 +103,7 @@ const TimeCase time_cases[] = {
     {"86400000", 86'400'000 * ms},  // a day
 };
 
-TEST(PlatformReplayScript, TimesAreMillisecondsWithFractions) {
+TEST_F(PlatformReplayScript, TimesAreMillisecondsWithFractions) {
     for (const TimeCase& c : time_cases) {
         const std::string script = std::string(c.word) + " away\n";
         std::vector<Event> events;
@@ -112,7 +114,7 @@ TEST(PlatformReplayScript, TimesAreMillisecondsWithFractions) {
     }
 }
 
-TEST(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
+TEST_F(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
     struct Key {
         std::string_view name;
         int scan_code;
@@ -127,7 +129,7 @@ TEST(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
     }
 }
 
-TEST(PlatformReplayScript, ModifierPressesDoNotRegisterAStroke) {
+TEST_F(PlatformReplayScript, ModifierPressesDoNotRegisterAStroke) {
     std::vector<Event> events;
     ScriptError error;
     ASSERT_TRUE(parse_script("0 press shift\n0 press ctrl\n0 press alt\n0 press f2\n", events,
@@ -199,7 +201,7 @@ const MalformedCase malformed_cases[] = {
     {std::string_view("10 aw\0ay\n", 9), 1},
 };
 
-TEST(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
+TEST_F(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
     for (const MalformedCase& c : malformed_cases) {
         SCOPED_TRACE(testing::Message() << "script:\n" << c.script);
         std::vector<Event> events;
@@ -210,7 +212,7 @@ TEST(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
     }
 }
 
-TEST(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
+TEST_F(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
     std::vector<Event> events;
     ScriptError error;
     ASSERT_FALSE(parse_script("\n\n5 jump\n", events, error));

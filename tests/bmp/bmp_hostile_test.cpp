@@ -146,7 +146,7 @@ std::vector<Hostile> hostile_files() {
     };
 }
 
-TEST_F(PictureTest, RefusedFilesLeaveTheImageUntouched) {
+TEST_F(BmpTest, RefusedFilesLeaveTheImageUntouched) {
     for (const Hostile& hostile : hostile_files()) {
         SCOPED_TRACE(hostile.name);
         DecodedPicture picture;
@@ -164,7 +164,7 @@ TEST_F(PictureTest, RefusedFilesLeaveTheImageUntouched) {
 
 // Every prefix of a file misses some byte of a row that is needed: the
 // top row of a bottom-up picture comes last.
-TEST(PictureLoader, RefusesEveryPrefixOfAFile) {
+TEST(BmpLoader, RefusesEveryPrefixOfAFile) {
     for (const Bytes& whole : {small_24_bit(), small_8_bit(), small_core()}) {
         DecodedPicture picture;
         ASSERT_TRUE(decode_bmp(whole.data(), whole.size(), 160, 120, picture));
@@ -178,7 +178,7 @@ TEST(PictureLoader, RefusesEveryPrefixOfAFile) {
 
 // Forged sizes that still describe rows inside the file are decoded, but
 // never beyond the bound the caller gives.
-TEST(PictureLoader, KeepsTheResultWithinTheBound) {
+TEST(BmpLoader, KeepsTheResultWithinTheBound) {
     BmpSpec spec;
     spec.bits = 1;
     spec.width = 256;

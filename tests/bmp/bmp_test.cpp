@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 54> thumbnail_header = {
     0x00, 0x00, 0x00, 0x00,  // important colours
 };
 
-TEST_F(PictureTest, SavedThumbnailHasTheExactHeadersAndLength) {
+TEST_F(BmpTest, SavedThumbnailHasTheExactHeadersAndLength) {
     platform::ImageBuffer image = make_image(160, 120, 0xFF123456u);
     ASSERT_TRUE(platform::save_image_bmp(path("high0.bmp").c_str(), image));
 
@@ -46,7 +46,7 @@ TEST_F(PictureTest, SavedThumbnailHasTheExactHeadersAndLength) {
 }
 
 // One pixel per case: the three bytes blue, green, red it is stored as.
-TEST(PictureWriter, WidensEachChannelAsTheFileFormatSays) {
+TEST(BmpWriter, WidensEachChannelAsTheFileFormatSays) {
     struct Case {
         std::uint16_t pixel;
         std::array<std::uint8_t, 3> blue_green_red;
@@ -75,7 +75,7 @@ TEST(PictureWriter, WidensEachChannelAsTheFileFormatSays) {
     }
 }
 
-TEST(PictureWriter, StoresRowsBottomUpPaddedWithZeros) {
+TEST(BmpWriter, StoresRowsBottomUpPaddedWithZeros) {
     // Top row red, green, blue; bottom row white, black, r5 = 1.
     const std::uint16_t pixels[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0800};
     const Bytes file = encode_bmp(3, 2, pixels);
@@ -95,7 +95,7 @@ TEST(PictureWriter, StoresRowsBottomUpPaddedWithZeros) {
 // a green value with its top bit set and its lowest bit clear comes back with
 // the lowest bit set (32 is stored as 0x84 and read back as 33). Red, blue
 // and every other green value come back as they were.
-TEST_F(PictureTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
+TEST_F(BmpTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
     platform::ImageBuffer saved = make_image(256, 256, 0xFF000000u);
     for (std::size_t i = 0; i < saved->pixels.size(); ++i) {
         saved->pixels[i] = static_cast<std::uint16_t>(i);
@@ -118,7 +118,7 @@ TEST_F(PictureTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
     EXPECT_EQ(loaded->pixels[0x0420], 0x0420);
 }
 
-TEST_F(PictureTest, LoadingKeepsTheTopBitsOfEachChannel) {
+TEST_F(BmpTest, LoadingKeepsTheTopBitsOfEachChannel) {
     BmpSpec spec;
     spec.width = 3;
     spec.height = 1;
@@ -157,7 +157,7 @@ BmpSpec pattern_picture(int width, int height) {
     return spec;
 }
 
-TEST_F(PictureTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
+TEST_F(BmpTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
     write_bytes(path("high0.bmp"), make_bmp(pattern_picture(320, 240)));
     platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
 
@@ -169,7 +169,7 @@ TEST_F(PictureTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
     }
 }
 
-TEST_F(PictureTest, SmallerPictureFillsTheTopLeftCornerAndLeavesTheRest) {
+TEST_F(BmpTest, SmallerPictureFillsTheTopLeftCornerAndLeavesTheRest) {
     write_bytes(path("high0.bmp"), make_bmp(pattern_picture(80, 60)));
     const std::uint16_t before = 0xA8B5;  // an odd colour, so that a black write shows
     platform::ImageBuffer image = make_image(160, 120, 0xFFA814A8u);
@@ -323,7 +323,7 @@ std::vector<Variant> accepted_variants() {
     };
 }
 
-TEST_F(PictureTest, LoadsEveryAcceptedVariant) {
+TEST_F(BmpTest, LoadsEveryAcceptedVariant) {
     for (Variant& variant : accepted_variants()) {
         SCOPED_TRACE(variant.name);
         const Picture& picture = *variant.picture;
@@ -356,7 +356,7 @@ TEST_F(PictureTest, LoadsEveryAcceptedVariant) {
 
 // Channels of other widths than 8 are widened to 8 bits by repeating their
 // bits before the top bits are kept.
-TEST(PictureLoader, WidensChannelsOfOtherWidths) {
+TEST(BmpLoader, WidensChannelsOfOtherWidths) {
     struct Case {
         const char* name;
         std::uint16_t bits;
@@ -396,7 +396,7 @@ TEST(PictureLoader, WidensChannelsOfOtherWidths) {
 }
 
 // Odd but harmless files that the loader takes.
-TEST(PictureLoader, TakesHarmlessOddities) {
+TEST(BmpLoader, TakesHarmlessOddities) {
     BmpSpec indexed;
     indexed.bits = 8;
     indexed.width = 4;

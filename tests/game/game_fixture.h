@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/game_records.h"
+#include "platform/font_cp437.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -71,6 +73,31 @@ inline std::vector<std::string> picture(int left, int top, int width, int height
         rows.push_back(row);
     }
     return rows;
+}
+
+// The pixels of `length` text cells from (row, column), row by row.
+inline std::vector<std::uint16_t> text_cells(int row, int column, std::size_t length) {
+    std::vector<std::uint16_t> cells;
+    for (int y = (row - 1) * 8; y < row * 8; ++y) {
+        for (int x = (column - 1) * 8; x < (column - 1 + static_cast<int>(length)) * 8; ++x) {
+            cells.push_back(pixel(x, y));
+        }
+    }
+    return cells;
+}
+
+// The same cells as they look with `text` printed in `colour` on black.
+inline std::vector<std::uint16_t> cells_showing(std::string_view text, std::uint32_t colour) {
+    std::vector<std::uint16_t> cells;
+    for (int row = 0; row < 8; ++row) {
+        for (const char character : text) {
+            const std::uint8_t bits = platform::detail::font_cp437[static_cast<unsigned char>(character)][row];
+            for (int column = 0; column < 8; ++column) {
+                cells.push_back(((bits >> (7 - column)) & 1u) != 0 ? rgb565(colour) : 0);
+            }
+        }
+    }
+    return cells;
 }
 
 class HeadlessTest : public ::testing::Test {

@@ -50,38 +50,6 @@ protected:
         platform::headless::set_limit(platform::headless::now_ns() + 60'000'000'000, hung);
     }
 
-    // The pixels of a text as it appears when printed at (row, column) in
-    // the colour on a black screen.
-    static std::vector<std::uint16_t> text_cells(int row, int column, std::size_t length) {
-        std::vector<std::uint16_t> cells;
-        for (int y = (row - 1) * 8; y < row * 8; ++y) {
-            for (int x = (column - 1) * 8; x < (column - 1 + static_cast<int>(length)) * 8; ++x) {
-                cells.push_back(pixel(x, y));
-            }
-        }
-        return cells;
-    }
-    static std::vector<std::uint16_t> printed_alone(int row, int column, std::uint32_t colour,
-                                                    std::string_view text) {
-        const std::vector<std::uint16_t> saved(platform::headless::screen_pixels(),
-                                               platform::headless::screen_pixels() + 640 * 480);
-        platform::clear_screen();
-        platform::set_colour(colour, 0, platform::keep_background);
-        platform::set_text_position(row, column);
-        platform::print_text(text, false);
-        const std::vector<std::uint16_t> cells = text_cells(row, column, text.size());
-        platform::clear_screen();
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < 640; ++x) {
-                if (saved[static_cast<std::size_t>(y) * 640 + x] != 0) {
-                    platform::set_pixel(static_cast<float>(x), static_cast<float>(y),
-                                        records_test::colour_of_565(saved[static_cast<std::size_t>(y) * 640 + x]));
-                }
-            }
-        }
-        return cells;
-    }
-
     static bool circle_drawn(int i, std::uint32_t colour) {
         const Tally at = tally_position(i);
         return pixel(at.x + 5, at.y) == rgb565(colour) && pixel(at.x, at.y - 5) == rgb565(colour) &&
@@ -96,7 +64,7 @@ TEST_F(RunEnd, CaptureLosesTheStreakAndDrawsNoCircles) {
     player.streak_best = 9;
     answer_with(1);
     end_run(player, records, screen, settings, run);
-    EXPECT_EQ(text_cells(9, 36, 8), printed_alone(9, 36, capture_colour, "CAPTURED"));
+    EXPECT_EQ(game_test::text_cells(9, 36, 8), game_test::cells_showing("CAPTURED", capture_colour));
     EXPECT_EQ(player.carried, 0);
     EXPECT_EQ(player.banked, 0);
     EXPECT_EQ(player.streak_best, 9);
@@ -116,7 +84,7 @@ TEST_F(RunEnd, EscapeBanksTheRingsAndDrawsBothTallies) {
     player.streak_best = 7;
     answer_with(1);
     end_run(player, records, screen, settings, run);
-    EXPECT_EQ(text_cells(9, 36, 7), printed_alone(9, 36, escape_colour, "ESCAPE!"));
+    EXPECT_EQ(game_test::text_cells(9, 36, 7), game_test::cells_showing("ESCAPE!", escape_colour));
     EXPECT_EQ(player.banked, 5);
     EXPECT_EQ(player.streak_best, 7);
     EXPECT_EQ(player.carried, 3) << "kept until the next set-up";
@@ -168,7 +136,7 @@ TEST_F(RunEnd, ANewBestScoreIsSavedOnlyWhenStrictlyGreater) {
             ASSERT_TRUE(file.has_value());
             ASSERT_EQ(file->size(), 388u);
             EXPECT_EQ(records_test::Bytes(file->begin() + 384, file->end()), records_test::le32(c.banked));
-            EXPECT_EQ(text_cells(10, 1, 8), printed_alone(10, 1, banked_colour, "saving.."));
+            EXPECT_EQ(game_test::text_cells(10, 1, 8), game_test::cells_showing("saving..", banked_colour));
         }
         std::filesystem::remove("high.dat");
     }

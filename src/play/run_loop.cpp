@@ -99,7 +99,7 @@ void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunSta
     run.ring_state = ring_none;
     set_up_run(player, chasers, screen, settings);
     const bool cursor_on = settings.cursor_on == flag_true;
-    for (;;) {
+    for (std::int32_t frame = 1;; ++frame) {
         if (cursor_on) {
             draw_cursor_marker(player, cursor_erase_colour);
         }
@@ -130,7 +130,7 @@ void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunSta
         platform::wait_interruptible(frame_wait_ms);
         const bool leave = platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
         if (frame_observer != nullptr) {
-            frame_observer({player, chasers, run, settings, frame_mouse_x, frame_mouse_y, frame_buttons});
+            frame_observer({player, chasers, run, settings, frame, frame_mouse_x, frame_mouse_y, frame_buttons});
         }
         if (leave) {
             return;

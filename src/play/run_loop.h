@@ -19,6 +19,7 @@ struct FrameView {
     const ChaserArray& chasers;
     const RunState& run;
     const GameSettings& settings;
+    std::int32_t frame;  // 1 for the first frame of the run
     std::int32_t mouse_x;
     std::int32_t mouse_y;
     std::int32_t buttons;

@@ -29,9 +29,13 @@ void put_pointer_at_centre(Player& player, const ScreenInfo& screen) {
     platform::set_mouse(screen.centre_x, screen.centre_y, 0, -1);
 }
 
+TitleLeftObserver title_left_observer = nullptr;
+
 bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true; }
 
 }  // namespace
+
+void set_title_left_observer(TitleLeftObserver observer) { title_left_observer = observer; }
 
 void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons) {
     const platform::MouseReading reading = platform::read_mouse();
@@ -71,6 +75,9 @@ int run_game() {
 
     for (;;) {
         title_screen(player, screen, records, settings);
+        if (title_left_observer != nullptr) {
+            title_left_observer();
+        }
         player.carried = 0;
         player.banked = 0;
         player.streak_best = 0;

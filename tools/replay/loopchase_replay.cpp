@@ -1,0 +1,242 @@
+// loopchase-replay: plays the whole game on the headless platform from a
+// script of input on a virtual clock, and writes a trace of every frame.
+//
+//   loopchase-replay [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT
+//
+// Exit status: the game's own (0) when it ends; 2 for a bad command line or a
+// script that cannot be read or has a malformed line; 3 when the game was
+// still running as the virtual clock passed the limit.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "play/run_loop.h"
+#include "shell/game.h"
+
+namespace {
+
+constexpr const char* program = "loopchase-replay";
+constexpr std::size_t largest_script = 256u << 20;
+constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
+
+struct Options {
+    double seed = 0.0;
+    std::string directory;
+    std::string trace_file;
+    bool has_limit = false;
+    std::int64_t limit_ns = 0;
+    std::string script_file;
+};
+
+struct TraceWriter {
+    std::FILE* file = nullptr;
+    int run = 0;
+    int visit = 0;
+};
+
+TraceWriter trace;
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nusage: %s [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT\n", program,
+                 message.c_str(), program);
+    std::exit(2);
+}
+
+bool parse_number(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                usage_error(argument + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (argument == "--seed") {
+            if (!parse_number(value(), options.seed)) {
+                usage_error("--seed wants a number");
+            }
+        } else if (argument == "--dir") {
+            options.directory = value();
+        } else if (argument == "--trace") {
+            options.trace_file = value();
+        } else if (argument == "--limit") {
+            double ms = 0.0;
+            if (!parse_number(value(), ms) || ms < 0.0 || ms > 1e12) {
+                usage_error("--limit wants a number of milliseconds");
+            }
+            options.has_limit = true;
+            options.limit_ns = std::llround(ms * 1e6);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            usage_error("unknown option " + argument);
+        } else if (options.script_file.empty()) {
+            options.script_file = argument;
+        } else {
+            usage_error("only one script, please");
+        }
+    }
+    if (options.script_file.empty()) {
+        usage_error("no script given");
+    }
+    return options;
+}
+
+bool read_whole_file(const std::string& name, std::string& text) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream contents;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.write(buffer, in.gcount());
+        if (static_cast<std::size_t>(contents.tellp()) > largest_script) {
+            return false;
+        }
+    }
+    text = contents.str();
+    return !in.bad();
+}
+
+std::string current_directory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return ".";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// 64-bit FNV-1a over chasers 1 to 300: the little-endian bytes of x, then y.
+std::uint64_t hash_chasers(const ChaserArray& chasers) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash](float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (bits >> (8 * byte)) & 0xFFu;
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(max_chasers); ++i) {
+        add(chasers[i].x);
+        add(chasers[i].y);
+    }
+    return hash;
+}
+
+void write_frame(const FrameView& frame) {
+    if (frame.frame == 1) {
+        ++trace.run;
+    }
+    if (trace.file == nullptr) {
+        return;
+    }
+    const std::int64_t now = platform::headless::now_ns();
+    std::fprintf(trace.file,
+                 "%d %d %" PRId32 " %" PRId64 ".%03" PRId64 " %u %" PRId32 " %" PRId32 " %" PRId32
+                 " %.9g %.9g %" PRId32 " %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32
+                 " %d %d %016" PRIx64 "\n",
+                 trace.run, trace.visit, frame.frame, now / 1'000'000, now % 1'000'000 / 1'000,
+                 static_cast<unsigned>(frame.settings.mode), frame.mouse_x, frame.mouse_y, frame.buttons,
+                 static_cast<double>(frame.player.x), static_cast<double>(frame.player.y), frame.run.chaser_count,
+                 frame.run.ring_state, frame.run.ring_x, frame.run.ring_y, frame.player.carried, frame.player.banked,
+                 frame.player.streak_best, frame.run.end_code, frame.run.quit_flag, hash_chasers(frame.chasers));
+}
+
+void count_visit() { ++trace.visit; }
+
+std::int64_t limit_for_message_ns = 0;
+
+[[noreturn]] void stop_at_limit() {
+    if (trace.file != nullptr) {
+        std::fflush(trace.file);
+    }
+    const std::int64_t ms = limit_for_message_ns / 1'000'000;
+    const std::int64_t fraction = limit_for_message_ns % 1'000'000 / 1'000;
+    if (fraction == 0) {
+        std::fprintf(stderr, "%s: the game was still running at %" PRId64 " ms\n", program, ms);
+    } else {
+        std::fprintf(stderr, "%s: the game was still running at %" PRId64 ".%03" PRId64 " ms\n", program, ms,
+                     fraction);
+    }
+    std::_Exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse_options(argc, argv);
+
+    std::string script;
+    if (!read_whole_file(options.script_file, script)) {
+        std::fprintf(stderr, "%s: %s: cannot read the script\n", program, options.script_file.c_str());
+        return 2;
+    }
+    std::vector<platform::headless::Event> events;
+    platform::headless::ScriptError error;
+    if (!platform::headless::parse_script(script, events, error)) {
+        std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), error.line,
+                     error.reason.c_str());
+        return 2;
+    }
+
+    // Screenshots are named relative to where the program was started.
+    const std::string start_directory = current_directory();
+    for (platform::headless::Event& event : events) {
+        if (event.kind == platform::headless::EventKind::shot && event.file.front() != '/') {
+            event.file = start_directory + "/" + event.file;
+        }
+    }
+    const std::int64_t last_line_ns = events.empty() ? 0 : events.back().time_ns;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
+    if (!options.trace_file.empty()) {
+        trace_file.reset(std::fopen(options.trace_file.c_str(), "w"));
+        if (!trace_file) {
+            std::fprintf(stderr, "%s: %s: cannot write the trace: %s\n", program, options.trace_file.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        std::setvbuf(trace_file.get(), nullptr, _IOFBF, 1 << 20);
+        trace.file = trace_file.get();
+    }
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+        std::fprintf(stderr, "%s: %s: cannot enter the directory: %s\n", program, options.directory.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+
+    platform::headless::reset(options.seed);
+    limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
+    platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
+    platform::headless::load_events(std::move(events));
+    set_frame_observer(write_frame);
+    set_title_left_observer(count_visit);
+
+    const int status = run_game();
+    if (trace.file != nullptr && std::fflush(trace.file) != 0) {
+        std::fprintf(stderr, "%s: %s: the trace could not be written\n", program, options.trace_file.c_str());
+    }
+    return status;
+}

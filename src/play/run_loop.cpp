@@ -93,46 +93,52 @@ void set_up_run(Player& player, ChaserArray& chasers, const ScreenInfo& screen,
     place_chasers(chasers, screen, settings);
 }
 
+FrameOutcome play_frame(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
+                        const ScreenInfo& screen, const GameSettings& settings) {
+    const bool cursor_on = settings.cursor_on == flag_true;
+    if (cursor_on) {
+        draw_cursor_marker(player, cursor_erase_colour);
+    }
+    move_marker(player, screen);
+    const FrameOutcome reading{false, player.mouse_x, player.mouse_y, player.buttons};
+    if (cursor_on) {
+        draw_cursor_marker(player, cursor_colour);
+    }
+    move_chasers(player, chasers, run);
+    if (player.scatter_flag == flag_true) {
+        scatter_chasers(player, chasers, run);
+        player.scatter_flag = flag_false;
+    }
+    apply_contact_rule(player, records, run, screen, settings, chasers);
+    // A frame whose contact rule has already ended the run does not end it a
+    // second time: the results screen has been answered.
+    if (run.end_code == end_none &&
+        test_escape(player.x, player.y, screen.centre_x, screen.centre_y) == flag_true) {
+        end_run(player, records, screen, settings, run);
+    }
+    draw_chasers(chasers, run);
+    draw_marker(player);
+    update_ring(player, run, screen, settings);
+    if (settings.mode == mode_survival) {
+        grow_survival_swarm(run);
+    }
+    platform::wait_interruptible(frame_wait_ms);
+    const bool leave = platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
+    return {leave, reading.mouse_x, reading.mouse_y, reading.buttons};
+}
+
 void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
               const ScreenInfo& screen, const GameSettings& settings) {
     run.end_code = end_none;
     run.ring_state = ring_none;
     set_up_run(player, chasers, screen, settings);
-    const bool cursor_on = settings.cursor_on == flag_true;
     for (std::int32_t frame = 1;; ++frame) {
-        if (cursor_on) {
-            draw_cursor_marker(player, cursor_erase_colour);
-        }
-        move_marker(player, screen);
-        const std::int32_t frame_mouse_x = player.mouse_x;
-        const std::int32_t frame_mouse_y = player.mouse_y;
-        const std::int32_t frame_buttons = player.buttons;
-        if (cursor_on) {
-            draw_cursor_marker(player, cursor_colour);
-        }
-        move_chasers(player, chasers, run);
-        if (player.scatter_flag == flag_true) {
-            scatter_chasers(player, chasers, run);
-            player.scatter_flag = flag_false;
-        }
-        apply_contact_rule(player, records, run, screen, settings, chasers);
-        // A frame whose contact rule has already ended the run does not end it
-        // a second time: the results screen has been answered.
-        if (run.end_code == end_none && test_escape(player.x, player.y, screen.centre_x, screen.centre_y) == flag_true) {
-            end_run(player, records, screen, settings, run);
-        }
-        draw_chasers(chasers, run);
-        draw_marker(player);
-        update_ring(player, run, screen, settings);
-        if (settings.mode == mode_survival) {
-            grow_survival_swarm(run);
-        }
-        platform::wait_interruptible(frame_wait_ms);
-        const bool leave = platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
+        const FrameOutcome outcome = play_frame(player, records, chasers, run, screen, settings);
         if (frame_observer != nullptr) {
-            frame_observer({player, chasers, run, settings, frame, frame_mouse_x, frame_mouse_y, frame_buttons});
+            frame_observer({player, chasers, run, settings, frame, outcome.mouse_x, outcome.mouse_y,
+                            outcome.buttons});
         }
-        if (leave) {
+        if (outcome.leave) {
             return;
         }
     }

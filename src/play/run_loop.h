@@ -7,6 +7,17 @@
 
 void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
               const ScreenInfo& screen, const GameSettings& settings);
+// One frame in the fixed order of its steps, from the cursor marker's erase to
+// the exit test.
+struct FrameOutcome {
+    bool leave;  // Esc is down or the run has ended
+    std::int32_t mouse_x;  // the reading of the frame's marker step
+    std::int32_t mouse_y;
+    std::int32_t buttons;
+};
+FrameOutcome play_frame(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
+                        const ScreenInfo& screen, const GameSettings& settings);
+
 void set_up_run(Player& player, ChaserArray& chasers, const ScreenInfo& screen,
                 const GameSettings& settings);
 void place_chasers(ChaserArray& chasers, const ScreenInfo& screen, const GameSettings& settings);

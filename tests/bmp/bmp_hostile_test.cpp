@@ -196,5 +196,35 @@ TEST(BmpLoader, KeepsTheResultWithinTheBound) {
     EXPECT_FALSE(decode_bmp(file.data(), file.size(), 10, -1, picture));
 }
 
+// The fuzz target's corpus, kept as test cases: seeds of every accepted
+// variant and broken ones, and each input that ever crashed the loader
+// (named crash_*), which must now be handled within bounds.
+TEST(BmpLoader, HandlesTheFuzzCorpus) {
+    int accepted = 0;
+    int broken = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LOOPCHASE_BMP_CORPUS)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const Bytes file = read_bytes(entry.path());
+        DecodedPicture picture;
+        const bool decoded = decode_bmp(file.data(), file.size(), 160, 120, picture);
+        if (decoded) {
+            EXPECT_TRUE(picture.width >= 1 && picture.width <= 160);
+            EXPECT_TRUE(picture.height >= 1 && picture.height <= 120);
+            EXPECT_EQ(picture.pixels.size(),
+                      static_cast<std::size_t>(picture.width) * picture.height);
+        }
+        if (name.rfind("broken_", 0) == 0) {
+            EXPECT_FALSE(decoded);
+            ++broken;
+        } else if (name.rfind("crash_", 0) != 0) {
+            EXPECT_TRUE(decoded);
+            ++accepted;
+        }
+    }
+    EXPECT_GE(accepted, 20);
+    EXPECT_GE(broken, 5);
+}
+
 }  // namespace
 }  // namespace bmp_test

@@ -5,7 +5,9 @@ every variant the loader accepts, and a few broken files next to them.
     python3 tests/fuzz/make_bmp_seeds.py [OUTPUT_DIRECTORY]
 
 The default output is corpus/bmp beside this script. The files are made the
-same on every run."""
+same on every run. The test suite of the pictures reads the corpus by name:
+"broken_*" must be refused, "crash_*" (inputs that once crashed the loader,
+added by hand) need only be handled safely, and every other file must load."""
 
 import os
 import struct
@@ -124,8 +126,8 @@ def broken():
     yield "broken_huge_width", good[:18] + struct.pack("<i", 0x7FFFFFFF) + good[22:]
     yield "broken_height_int_min", good[:22] + struct.pack("<i", -2**31) + good[26:]
     yield "broken_rle8", bmp(bits=8, compression=1, palette=grey_palette(4), code=index_of(4))
-    yield "broken_index_beyond_table", bmp(bits=8, palette=grey_palette(2), code=index_of(9))
-    yield "broken_zero_masks", bmp(bits=32, compression=3, masks=(0, 0, 0), code=rgb24)
+    yield "odd_index_beyond_table", bmp(bits=8, palette=grey_palette(2), code=index_of(9))
+    yield "odd_zero_masks", bmp(bits=32, compression=3, masks=(0, 0, 0), code=rgb24)
 
 
 def main():

@@ -310,6 +310,18 @@ struct PackedFormat {
 
 enum class HeaderKind : std::uint8_t { core, info };
 
+// The fields of the information header that the loader uses.
+struct Header {
+    std::uint32_t size = 0;
+    HeaderKind kind = HeaderKind::info;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    bool top_down = false;
+    int bits_per_pixel = 0;
+    std::uint32_t compression = no_compression;
+    std::uint32_t colours_used = 0;
+};
+
 // What the headers say, checked against the file.
 struct Layout {
     std::uint64_t width = 0;
@@ -326,11 +338,88 @@ bool is_accepted_header_size(std::uint32_t size) {
     return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+bool is_indexed(int bits) { return bits == 1 || bits == 4 || bits == 8; }
+bool is_packed(int bits) { return bits == 16 || bits == 32; }
+bool has_masks(std::uint32_t compression) {
+    return compression == bitfields || compression == alpha_bitfields;
+}
+
+// The file header's signature and the information header, whole in the file,
+// of an accepted size, with a width and height of at least 1.
+bool read_header(const std::uint8_t* data, std::size_t size, Header& header) {
+    if (size < file_header_size + 4 || data[0] != 'B' || data[1] != 'M') {
+        return false;
+    }
+    header.size = get_u32(data + file_header_size);
+    if (!is_accepted_header_size(header.size) || size < file_header_size + header.size) {
+        return false;
+    }
+    const std::uint8_t* fields = data + file_header_size;
+    if (header.size == 12) {
+        header.kind = HeaderKind::core;
+        header.width = get_u16(fields + 4);
+        header.height = get_u16(fields + 6);
+        header.bits_per_pixel = static_cast<int>(get_u16(fields + 10));
+    } else {
+        const std::int32_t width = get_i32(fields + 4);
+        const std::int32_t height = get_i32(fields + 8);
+        if (width < 1 || height == 0 || height == INT32_MIN) {
+            return false;
+        }
+        header.width = static_cast<std::uint64_t>(width);
+        header.top_down = height < 0;
+        header.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
+        header.bits_per_pixel = static_cast<int>(get_u16(fields + 14));
+        header.compression = get_u32(fields + 16);
+        header.colours_used = get_u32(fields + 32);
+    }
+    return header.width >= 1 && header.height >= 1;
+}
+
+bool is_accepted_format(const Header& header) {
+    const int bits = header.bits_per_pixel;
+    const bool depth_known = header.kind == HeaderKind::core
+                                 ? is_indexed(bits) || bits == 24
+                                 : is_indexed(bits) || is_packed(bits) || bits == 24;
+    return depth_known && (header.compression == no_compression ||
+                           (has_masks(header.compression) && is_packed(bits)));
+}
+
+// Where the headers and the masks that follow them end.
+std::size_t headers_end(const Header& header) {
+    std::size_t end = file_header_size + header.size;
+    if (header.size == info_header_size && has_masks(header.compression)) {
+        end += header.compression == alpha_bitfields ? 16 : 12;
+    }
+    return end;
+}
+
+// The channels of a 16- or 32-bit pixel: the masks of the file (just behind
+// a 40-byte header, or inside a longer one), else 5-5-5 or 8-8-8.
+PackedFormat packed_format(const std::uint8_t* data, const Header& header) {
+    std::array<std::uint32_t, 3> masks = {0x7C00u, 0x03E0u, 0x001Fu};
+    if (header.bits_per_pixel == 32) {
+        masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    }
+    if (has_masks(header.compression)) {
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            masks[i] = get_u32(data + file_header_size + info_header_size + 4 * i);
+        }
+    }
+    return {channel_of(masks[0]), channel_of(masks[1]), channel_of(masks[2])};
+}
+
+// The colour table from `table_start` up to the pixel rows: "colours used"
+// entries (all 2^bits when 0), never more than 2^bits or than fit.
 void read_palette(const std::uint8_t* data, std::size_t table_start, std::size_t table_end,
-                  std::size_t entry_size, std::uint64_t entries, Layout& layout) {
+                  const Header& header, Layout& layout) {
+    const std::size_t entry_size = header.kind == HeaderKind::core ? 3 : 4;
+    const std::uint64_t table_size = std::uint64_t{1} << header.bits_per_pixel;
+    const std::uint64_t declared = header.colours_used == 0 ? table_size : header.colours_used;
     const std::uint64_t fitting =
         table_end > table_start ? (table_end - table_start) / entry_size : 0;
-    const std::uint64_t count = std::min({entries, fitting, std::uint64_t{layout.palette.size()}});
+    const std::uint64_t count =
+        std::min({declared, table_size, fitting, std::uint64_t{layout.palette.size()}});
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = data + table_start + i * entry_size;
         layout.palette[i] = pixel_565(entry[2], entry[1], entry[0]);
@@ -338,87 +427,29 @@ void read_palette(const std::uint8_t* data, std::size_t table_start, std::size_t
 }
 
 bool read_layout(const std::uint8_t* data, std::size_t size, Layout& layout) {
-    if (size < file_header_size + 4 || data[0] != 'B' || data[1] != 'M') {
+    Header header;
+    if (!read_header(data, size, header) || !is_accepted_format(header)) {
         return false;
     }
-    const std::uint32_t header_size = get_u32(data + 14);
-    if (!is_accepted_header_size(header_size) || size < file_header_size + header_size) {
-        return false;
-    }
-    const std::uint8_t* header = data + file_header_size;
-    const HeaderKind kind = header_size == 12 ? HeaderKind::core : HeaderKind::info;
-    std::uint32_t compression = no_compression;
-    std::uint32_t colours_used = 0;
-    if (kind == HeaderKind::core) {
-        layout.width = get_u16(header + 4);
-        layout.height = get_u16(header + 6);
-        layout.bits_per_pixel = static_cast<int>(get_u16(header + 10));
-    } else {
-        const std::int32_t width = get_i32(header + 4);
-        const std::int32_t height = get_i32(header + 8);
-        if (width < 1 || height == 0 || height == INT32_MIN) {
-            return false;
-        }
-        layout.width = static_cast<std::uint64_t>(width);
-        layout.top_down = height < 0;
-        layout.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
-        layout.bits_per_pixel = static_cast<int>(get_u16(header + 14));
-        compression = get_u32(header + 16);
-        colours_used = get_u32(header + 32);
-    }
-    if (layout.width == 0 || layout.height == 0) {
-        return false;
-    }
-
-    const int bits = layout.bits_per_pixel;
-    const bool indexed = bits == 1 || bits == 4 || bits == 8;
-    const bool packed = bits == 16 || bits == 32;
-    const bool masked = compression == bitfields || compression == alpha_bitfields;
-    if (kind == HeaderKind::core ? !(indexed || bits == 24)
-                                 : !(indexed || packed || bits == 24)) {
-        return false;
-    }
-    if (compression != no_compression && !(masked && packed)) {
-        return false;
-    }
-
-    std::size_t headers_end = file_header_size + header_size;
-    if (packed) {
-        std::uint32_t masks[3] = {0x7C00u, 0x03E0u, 0x001Fu};
-        if (bits == 32) {
-            masks[0] = 0x00FF0000u;
-            masks[1] = 0x0000FF00u;
-            masks[2] = 0x000000FFu;
-        }
-        if (masked) {
-            // The masks lie just behind a 40-byte header, or inside a longer one.
-            if (header_size == info_header_size) {
-                headers_end += compression == alpha_bitfields ? 16 : 12;
-            }
-            if (size < headers_end) {
-                return false;
-            }
-            for (int i = 0; i < 3; ++i) {
-                masks[i] = get_u32(data + file_header_size + info_header_size + 4 * i);
-            }
-        }
-        layout.packed = {channel_of(masks[0]), channel_of(masks[1]), channel_of(masks[2])};
-    }
-
+    const std::size_t end_of_headers = headers_end(header);
     layout.pixel_offset = get_u32(data + 10);
-    if (layout.pixel_offset < headers_end) {
+    if (size < end_of_headers || layout.pixel_offset < end_of_headers) {
         return false;
     }
-    if (indexed) {
-        const std::uint64_t table_size = std::uint64_t{1} << bits;
-        const std::uint64_t entries =
-            colours_used == 0 ? table_size : std::min<std::uint64_t>(colours_used, table_size);
-        const std::size_t table_end =
-            static_cast<std::size_t>(std::min<std::uint64_t>(layout.pixel_offset, size));
-        read_palette(data, headers_end, table_end, kind == HeaderKind::core ? 3 : 4, entries,
-                     layout);
+    layout.width = header.width;
+    layout.height = header.height;
+    layout.top_down = header.top_down;
+    layout.bits_per_pixel = header.bits_per_pixel;
+    layout.row_stride =
+        (layout.width * static_cast<std::uint64_t>(layout.bits_per_pixel) + 31) / 32 * 4;
+    if (is_packed(header.bits_per_pixel)) {
+        layout.packed = packed_format(data, header);
     }
-    layout.row_stride = (layout.width * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+    if (is_indexed(header.bits_per_pixel)) {
+        const auto table_end =
+            static_cast<std::size_t>(std::min<std::uint64_t>(layout.pixel_offset, size));
+        read_palette(data, end_of_headers, table_end, header, layout);
+    }
     return true;
 }
 

@@ -37,11 +37,14 @@ namespace {
 using Nanoseconds = std::int64_t;
 constexpr Nanoseconds ns_per_ms = 1'000'000;
 constexpr Nanoseconds ns_per_second = 1'000'000'000;
-constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
+// The picture is sent about every 10 ms: inside a wait from 9 ms after the
+// last present on, when the present, as long as presents have been taking,
+// still ends before the wait does; in any call once 20 ms have passed
+// without one (a program that reads input without waiting).
+constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
+constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
+constexpr Nanoseconds present_margin_ns = 500'000;
 constexpr Nanoseconds event_period_ns = 10 * ns_per_ms;
-// A present is not started this close to the end of a wait: it would make
-// the wait late. The next platform call sends the rows instead.
-constexpr Nanoseconds present_margin_ns = 1'500'000;
 // How long a reading keeps returning the position set by set_mouse when the
 // pointer's own report of the move does not arrive.
 constexpr Nanoseconds warp_settle_ns = 250 * ns_per_ms;
@@ -403,6 +406,7 @@ struct WindowState {
     bool refresh_all = true;
     bool stroke_registered = false;
     Nanoseconds last_present = 0;
+    Nanoseconds present_cost = ns_per_ms;  // running mean of the time a present takes
     Nanoseconds wait_deadline = 0;  // where the last wait ended, 0 for none
     PendingWarp warp;
     Presenter presenter;
@@ -671,6 +675,7 @@ void present(WindowState& w) {
     if (!has_changes(w)) {
         return;
     }
+    const Nanoseconds started = monotonic_ns();
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || !screen.open) {
         return;
@@ -721,15 +726,20 @@ void present(WindowState& w) {
     screen.any_row_changed = false;
     w.refresh_all = false;
     w.last_present = monotonic_ns();
+    w.present_cost += (w.last_present - started - w.present_cost) / 8;
 }
 
-// What every platform call does first: the window's events, and the picture
-// when it is due.
+// What every reading does first: the window's events, and the picture when
+// no wait has sent it for a while.
 void service(WindowState& w) {
     pump_events(w);
-    if (monotonic_ns() - w.last_present >= present_period_ns) {
+    if (has_changes(w) && monotonic_ns() - w.last_present >= present_overdue_ns) {
         present(w);
     }
+}
+
+bool present_fits(const WindowState& w, Nanoseconds start, Nanoseconds deadline) {
+    return start + w.present_cost + present_margin_ns <= deadline;
 }
 
 WindowState* open_window() {
@@ -748,19 +758,28 @@ void wait_until(Nanoseconds deadline) {
             sleep_until_ns(deadline);
             continue;
         }
-        service(*w);
-        now = monotonic_ns();
-        if (now >= deadline) {
-            return;
-        }
-        Nanoseconds wake = std::min(deadline, now + event_period_ns);
+        pump_events(*w);
         if (has_changes(*w)) {
-            const Nanoseconds present_at = w->last_present + present_period_ns;
-            if (present_at <= deadline - present_margin_ns) {
-                wake = std::min(wake, std::max(present_at, now + ns_per_ms));
+            const Nanoseconds since_present = now - w->last_present;
+            if ((since_present >= present_early_ns && present_fits(*w, now, deadline)) ||
+                since_present >= present_overdue_ns) {
+                present(*w);
+                now = monotonic_ns();
+                if (now >= deadline) {
+                    return;
+                }
             }
         }
-        sleep_until_ns(wake);
+        Nanoseconds wake = now + event_period_ns;
+        if (has_changes(*w)) {
+            const Nanoseconds present_from = std::max(now, w->last_present + present_early_ns);
+            if (present_fits(*w, present_from, deadline)) {
+                wake = std::min(wake, present_from);
+            }
+        }
+        // At least 1 ms of sleep: a present that could not be made (no
+        // window surface just now) is not retried in a busy loop.
+        sleep_until_ns(std::min(deadline, std::max(wake, now + ns_per_ms)));
     }
 }
 
@@ -787,7 +806,8 @@ void open_display(int width, int height, bool full_screen) {
         }
         w.presenter = Presenter{};
         w.refresh_all = true;
-        service(w);
+        pump_events(w);
+        present(w);
         return;
     }
     // Ctrl+C and SIGTERM end the program as they end any other; the window's
@@ -820,7 +840,8 @@ void open_display(int width, int height, bool full_screen) {
         give_up_opening(std::string("no picture for the window: ") + SDL_GetError());
     }
     w.refresh_all = true;
-    service(w);
+    pump_events(w);
+    present(w);
 }
 
 }  // namespace detail
@@ -935,7 +956,7 @@ void wait_interruptible(int milliseconds) {
     WindowState& w = state();
     for (int remaining = milliseconds; remaining > 0; remaining -= 50) {
         if (w.window != nullptr) {
-            service(w);
+            pump_events(w);
         }
         if (w.stroke_registered) {
             w.stroke_registered = false;

@@ -24,6 +24,9 @@ struct State {
     std::int64_t now_ns = 0;
     std::vector<Event> events;
     std::size_t next_event = 0;
+    EventSource source = nullptr;  // after `events`, when set
+    Event lookahead;               // the source's next event, not yet due
+    bool has_lookahead = false;
     bool away = false;
     int pointer_x = 0;
     int pointer_y = 0;
@@ -39,11 +42,33 @@ State& state() {
     return the_state;
 }
 
+// The next pending event, or null when there is none.
+const Event* next_pending(State& s) {
+    if (s.next_event < s.events.size()) {
+        return &s.events[s.next_event];
+    }
+    if (!s.has_lookahead && s.source != nullptr) {
+        s.has_lookahead = s.source(s.lookahead);
+        if (!s.has_lookahead) {
+            s.source = nullptr;
+        }
+    }
+    return s.has_lookahead ? &s.lookahead : nullptr;
+}
+
+void drop_pending(State& s) {
+    if (s.next_event < s.events.size()) {
+        ++s.next_event;
+    } else {
+        s.has_lookahead = false;
+    }
+}
+
 void apply_due_events(State& s) {
-    while (s.next_event < s.events.size() && s.events[s.next_event].time_ns <= s.now_ns) {
-        // apply() may write a screenshot; take the event by index first.
-        const Event& event = s.events[s.next_event++];
-        apply(event);
+    for (const Event* event = next_pending(s); event != nullptr && event->time_ns <= s.now_ns;
+         event = next_pending(s)) {
+        apply(*event);
+        drop_pending(s);
     }
 }
 
@@ -81,10 +106,26 @@ constexpr KeyName key_names[] = {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Splits a line into blank-separated words; at most `limit` words, the last
-// one taking the rest of the line (for file names).
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
+// The blank-separated words of a line, without allocating: the longest
+// event takes five words, so a sixth only says that there are more.
+class Words {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t i) const { return words_[i]; }
+    void push_back(std::string_view word) {
+        if (count_ < words_.size()) {
+            words_[count_++] = word;
+        }
+    }
+
+private:
+    std::array<std::string_view, 6> words_{};
+    std::size_t count_ = 0;
+};
+
+Words split_words(std::string_view line) {
+    Words words;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_blank(line[i])) {
@@ -146,7 +187,7 @@ bool parse_int(std::string_view word, int low, int high, int& value) {
     return failure == std::errc{} && stop == end && value >= low && value <= high;
 }
 
-bool parse_event(const std::vector<std::string_view>& words, std::string_view rest_after_event,
+bool parse_event(const Words& words, std::string_view rest_after_event,
                  Event& event, std::string& reason) {
     const std::string_view name = words[1];
     const auto want = [&](std::size_t count) {
@@ -219,45 +260,56 @@ int scan_code_of(std::string_view key_name) {
     return 0;
 }
 
+bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
+    ++line_number_;
+    has_event = false;
+    const Words words = split_words(line);
+    if (words.empty() || words[0].front() == '#') {
+        return true;
+    }
+    error.line = line_number_;
+    if (line.find('\0') != std::string_view::npos) {
+        error.reason = "a zero byte in the line";
+        return false;
+    }
+    event = Event{};
+    if (!parse_time(words[0], event.time_ns)) {
+        error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
+        return false;
+    }
+    if (event.time_ns < previous_time_ns_) {
+        error.reason = "the time goes back";
+        return false;
+    }
+    if (words.size() < 2) {
+        error.reason = "a time without an event";
+        return false;
+    }
+    const std::size_t event_end =
+        static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
+    if (!parse_event(words, line.substr(event_end), event, error.reason)) {
+        return false;
+    }
+    previous_time_ns_ = event.time_ns;
+    has_event = true;
+    return true;
+}
+
 bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
     events.clear();
-    int line_number = 0;
-    std::int64_t previous_time = 0;
+    ScriptReader reader;
     while (!text.empty()) {
-        ++line_number;
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-
-        const std::vector<std::string_view> words = split_words(line);
-        if (words.empty() || words[0].front() == '#') {
-            continue;
-        }
-        error.line = line_number;
-        if (line.find('\0') != std::string_view::npos) {
-            error.reason = "a zero byte in the line";
-            return false;
-        }
         Event event;
-        if (!parse_time(words[0], event.time_ns)) {
-            error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
+        bool has_event = false;
+        if (!reader.read_line(line, event, has_event, error)) {
             return false;
         }
-        if (event.time_ns < previous_time) {
-            error.reason = "the time goes back";
-            return false;
+        if (has_event) {
+            events.push_back(std::move(event));
         }
-        if (words.size() < 2) {
-            error.reason = "a time without an event";
-            return false;
-        }
-        const std::size_t event_end =
-            static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
-        if (!parse_event(words, line.substr(event_end), event, error.reason)) {
-            return false;
-        }
-        previous_time = event.time_ns;
-        events.push_back(std::move(event));
     }
     error = {};
     return true;
@@ -275,6 +327,17 @@ void load_events(std::vector<Event> events) {
     State& s = state();
     s.events = std::move(events);
     s.next_event = 0;
+    s.source = nullptr;
+    s.has_lookahead = false;
+    apply_due_events(s);
+}
+
+void set_event_source(EventSource source) {
+    State& s = state();
+    s.events.clear();
+    s.next_event = 0;
+    s.source = source;
+    s.has_lookahead = false;
     apply_due_events(s);
 }
 

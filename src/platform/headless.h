@@ -36,8 +36,21 @@ struct ScriptError {
     std::string reason;
 };
 
-// Parses a replay script; on failure returns false with the first error.
-// Events keep their file order; times are non-decreasing.
+// Reads a replay script line by line: blank lines and lines whose first
+// non-blank character is '#' hold no event; times may not go back.
+class ScriptReader {
+public:
+    // False for a malformed line, with the error; otherwise `has_event` says
+    // whether the line held one.
+    bool read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error);
+
+private:
+    int line_number_ = 0;
+    std::int64_t previous_time_ns_ = 0;
+};
+
+// Parses a whole replay script; on failure returns false with the first
+// error. Events keep their file order.
 bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error);
 
 // The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
@@ -50,6 +63,12 @@ void reset(double clock_seed = 0.0);
 
 // Replaces the pending events; those already due are applied at once.
 void load_events(std::vector<Event> events);
+
+// Takes the pending events one at a time from `source` instead, so that a
+// long script need not be held in memory; the source gives them in order
+// and returns false when there are no more.
+using EventSource = bool (*)(Event& event);
+void set_event_source(EventSource source);
 
 // Called once when the clock first passes `limit_ns` (the replay program ends
 // the game there; a test may throw from it).

@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +25,6 @@
 namespace {
 
 constexpr const char* program = "loopchase-replay";
-constexpr std::size_t largest_script = 256u << 20;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 struct Options {
@@ -99,22 +96,91 @@ Options parse_options(int argc, char** argv) {
     return options;
 }
 
-bool read_whole_file(const std::string& name, std::string& text) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream contents;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        contents.write(buffer, in.gcount());
-        if (static_cast<std::size_t>(contents.tellp()) > largest_script) {
-            return false;
+// A script read line by line, so that however long it is only one line is
+// held at a time.
+class ScriptFile {
+public:
+    explicit ScriptFile(const std::string& name) : file_(std::fopen(name.c_str(), "r")) {}
+    ~ScriptFile() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
         }
     }
-    text = contents.str();
-    return !in.bad();
-}
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+
+    // The next event; false at the end of the script or at its first fault,
+    // which error() then describes (line 0 for a fault of reading).
+    bool next(platform::headless::Event& event) {
+        bool has_event = false;
+        std::string_view line;
+        while (!has_event) {
+            if (!next_line(line)) {
+                return false;
+            }
+            if (!reader_.read_line(line, event, has_event, error_)) {
+                failed_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+    const platform::headless::ScriptError& error() const { return error_; }
+
+private:
+    // The next line without its new-line character; false at the end.
+    bool next_line(std::string_view& line) {
+        for (;;) {
+            const char* start = buffer_ + begin_;
+            const void* new_line = std::memchr(start, '\n', end_ - begin_);
+            if (new_line != nullptr) {
+                const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(new_line) - start);
+                line = std::string_view(start, length);
+                begin_ += length + 1;
+                ++line_number_;
+                return true;
+            }
+            if (at_end_) {
+                if (begin_ == end_) {
+                    return false;
+                }
+                line = std::string_view(start, end_ - begin_);
+                begin_ = end_;
+                ++line_number_;
+                return true;
+            }
+            if (begin_ == 0 && end_ == sizeof buffer_) {
+                error_ = {line_number_ + 1, "the line is too long"};
+                failed_ = true;
+                return false;
+            }
+            std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            end_ += std::fread(buffer_ + end_, 1, sizeof buffer_ - end_, file_);
+            if (std::ferror(file_) != 0) {
+                error_ = {0, "cannot read the script"};
+                failed_ = true;
+                return false;
+            }
+            at_end_ = std::feof(file_) != 0;
+        }
+    }
+
+    std::FILE* file_;
+    platform::headless::ScriptReader reader_;
+    platform::headless::ScriptError error_;
+    int line_number_ = 0;
+    bool failed_ = false;
+    bool at_end_ = false;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    char buffer_[1 << 16];
+};
 
 std::string current_directory() {
     std::vector<char> buffer(4096);
@@ -168,6 +234,21 @@ void count_visit() { ++trace.visit; }
 
 std::int64_t limit_for_message_ns = 0;
 
+// The events the game plays, from the script, with screenshots named
+// relative to the directory the program was started in.
+ScriptFile* playing_script = nullptr;
+std::string start_directory;
+
+bool next_scripted_event(platform::headless::Event& event) {
+    if (!playing_script->next(event)) {
+        return false;
+    }
+    if (event.kind == platform::headless::EventKind::shot && event.file.front() != '/') {
+        event.file = start_directory + "/" + event.file;
+    }
+    return true;
+}
+
 [[noreturn]] void stop_at_limit() {
     if (trace.file != nullptr) {
         std::fflush(trace.file);
@@ -188,27 +269,33 @@ std::int64_t limit_for_message_ns = 0;
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
 
-    std::string script;
-    if (!read_whole_file(options.script_file, script)) {
-        std::fprintf(stderr, "%s: %s: cannot read the script\n", program, options.script_file.c_str());
-        return 2;
-    }
-    std::vector<platform::headless::Event> events;
-    platform::headless::ScriptError error;
-    if (!platform::headless::parse_script(script, events, error)) {
-        std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), error.line,
-                     error.reason.c_str());
-        return 2;
-    }
-
-    // Screenshots are named relative to where the program was started.
-    const std::string start_directory = current_directory();
-    for (platform::headless::Event& event : events) {
-        if (event.kind == platform::headless::EventKind::shot && event.file.front() != '/') {
-            event.file = start_directory + "/" + event.file;
+    // A first reading checks the whole script before the game starts.
+    std::int64_t last_line_ns = 0;
+    {
+        ScriptFile script(options.script_file);
+        if (!script.is_open()) {
+            std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        platform::headless::Event event;
+        while (script.next(event)) {
+            last_line_ns = event.time_ns;
+        }
+        if (script.failed()) {
+            std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
+                         script.error().reason.c_str());
+            return 2;
         }
     }
-    const std::int64_t last_line_ns = events.empty() ? 0 : events.back().time_ns;
+    ScriptFile script(options.script_file);
+    if (!script.is_open()) {
+        std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    playing_script = &script;
+    start_directory = current_directory();
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
     if (!options.trace_file.empty()) {
@@ -230,7 +317,7 @@ int main(int argc, char** argv) {
     platform::headless::reset(options.seed);
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
-    platform::headless::load_events(std::move(events));
+    platform::headless::set_event_source(next_scripted_event);
     set_frame_observer(write_frame);
     set_title_left_observer(count_visit);
 

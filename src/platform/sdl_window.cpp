@@ -2,9 +2,10 @@
 // and keyboard read from it, waits on the system's monotonic clock.
 //
 // The game never asks for a frame to be shown. Every platform call that
-// reads input or waits pumps the window's events and, at most every 10 ms,
-// copies the rows that changed since the last time onto the window; a long
-// wait wakes up every 10 ms to do the same, so the window stays responsive.
+// reads input or waits pumps the window's events, and the waits copy the
+// rows that changed since the last time onto the window about every 10 ms;
+// a long wait wakes up every 10 ms to do the same, so the window stays
+// responsive however long it lasts.
 //
 // The picture goes to the window's own surface (on X11 a shared-memory
 // image) with nearest-pixel scaling done here, and only the changed rows
@@ -37,11 +38,14 @@ namespace {
 using Nanoseconds = std::int64_t;
 constexpr Nanoseconds ns_per_ms = 1'000'000;
 constexpr Nanoseconds ns_per_second = 1'000'000'000;
-// The picture is sent about every 10 ms: inside a wait from 9 ms after the
-// last present on, when the present, as long as presents have been taking,
-// still ends before the wait does; in any call once 20 ms have passed
-// without one (a program that reads input without waiting).
+// The picture is sent about every 10 ms. Inside a wait, from 9 ms after the
+// last present on, when the present (taking as long as presents have been
+// taking) still ends before the wait does, so that a frame loop keeps its
+// period; a wait too short ever to hold a present sends it from 10 ms on.
+// Any call sends it once 20 ms have passed without one (a program that
+// reads input without waiting).
 constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
+constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
 constexpr Nanoseconds present_margin_ns = 500'000;
 constexpr Nanoseconds event_period_ns = 10 * ns_per_ms;
@@ -220,8 +224,7 @@ struct Placement {
 // The largest picture of the screen's aspect that fits; a whole-number scale
 // instead when one still fills three quarters of that, so that every screen
 // pixel becomes a block of the same size. Centred, the rest black.
-Placement place_picture(int window_width, int window_height, int screen_width,
-                        int screen_height) {
+Placement place_picture(int window_width, int window_height, int screen_width, int screen_height) {
     Placement picture;
     if (window_width <= 0 || window_height <= 0 || screen_width <= 0 || screen_height <= 0) {
         return picture;
@@ -235,12 +238,12 @@ Placement place_picture(int window_width, int window_height, int screen_width,
     } else if (static_cast<long long>(window_width) * screen_height <=
                static_cast<long long>(window_height) * screen_width) {
         picture.width = window_width;
-        picture.height = static_cast<int>(static_cast<long long>(window_width) * screen_height /
-                                          screen_width);
+        picture.height =
+            static_cast<int>(static_cast<long long>(window_width) * screen_height / screen_width);
     } else {
         picture.height = window_height;
-        picture.width = static_cast<int>(static_cast<long long>(window_height) * screen_width /
-                                         screen_height);
+        picture.width =
+            static_cast<int>(static_cast<long long>(window_height) * screen_width / screen_height);
     }
     picture.width = std::max(picture.width, 1);
     picture.height = std::max(picture.height, 1);
@@ -271,9 +274,9 @@ struct Presenter {
     int surface_height = 0;
     Uint32 surface_format = SDL_PIXELFORMAT_UNKNOWN;
     Placement picture;
-    std::vector<Uint32> colour_of;            // surface pixel of every 5-6-5 value
-    std::vector<int> source_column;           // screen column of every picture column
-    std::vector<int> first_picture_row;       // per screen row, and one past the last
+    std::vector<Uint32> colour_of;       // surface pixel of every 5-6-5 value
+    std::vector<int> source_column;      // screen column of every picture column
+    std::vector<int> first_picture_row;  // per screen row, and one past the last
     std::vector<SDL_Rect> rectangles;
 };
 
@@ -291,8 +294,8 @@ void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& s
         presenter.colour_of.resize(1u << 16);
         for (std::uint32_t value = 0; value < (1u << 16); ++value) {
             const std::uint32_t rgb = detail::widen_565(static_cast<std::uint16_t>(value));
-            presenter.colour_of[value] = SDL_MapRGB(surface->format, (rgb >> 16) & 0xFFu,
-                                                    (rgb >> 8) & 0xFFu, rgb & 0xFFu);
+            presenter.colour_of[value] =
+                SDL_MapRGB(surface->format, (rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
         }
     }
     presenter.surface = surface;
@@ -317,12 +320,12 @@ void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& s
 }
 
 template <typename Pixel>
-void paint_picture_row(const Presenter& presenter, const std::uint16_t* source,
+void paint_picture_row(const Presenter& presenter, const std::uint16_t* source, int source_width,
                        std::uint8_t* row_start) {
     Pixel* target = reinterpret_cast<Pixel*>(row_start) + presenter.picture.x;
     const Uint32* colour_of = presenter.colour_of.data();
     const int width = presenter.picture.width;
-    if (width == static_cast<int>(detail::screen().width)) {
+    if (width == source_width) {
         for (int column = 0; column < width; ++column) {
             target[column] = static_cast<Pixel>(colour_of[source[column]]);
         }
@@ -341,7 +344,8 @@ void paint_picture_row_bytes(const Presenter& presenter, const std::uint16_t* so
     for (int column = 0; column < presenter.picture.width; ++column) {
         const Uint32 pixel = presenter.colour_of[source[presenter.source_column[column]]];
         for (int byte = 0; byte < bytes_per_pixel; ++byte) {
-            target[column * bytes_per_pixel + byte] = static_cast<std::uint8_t>(pixel >> (8 * byte));
+            target[column * bytes_per_pixel + byte] =
+                static_cast<std::uint8_t>(pixel >> (8 * byte));
         }
     }
 }
@@ -360,19 +364,21 @@ void paint_screen_row(const Presenter& presenter, const detail::Screen& screen, 
     const std::uint16_t* source = screen.pixels.data() + static_cast<std::size_t>(y) * screen.width;
     switch (bytes_per_pixel) {
         case 4:
-            paint_picture_row<Uint32>(presenter, source, first_row);
+            paint_picture_row<Uint32>(presenter, source, screen.width, first_row);
             break;
         case 2:
-            paint_picture_row<Uint16>(presenter, source, first_row);
+            paint_picture_row<Uint16>(presenter, source, screen.width, first_row);
             break;
         default:
             paint_picture_row_bytes(presenter, source, first_row, bytes_per_pixel);
             break;
     }
     const std::size_t row_offset = static_cast<std::size_t>(presenter.picture.x) * bytes_per_pixel;
-    const std::size_t row_bytes = static_cast<std::size_t>(presenter.picture.width) * bytes_per_pixel;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(presenter.picture.width) * bytes_per_pixel;
     for (int row = from + 1; row < to; ++row) {
-        std::memcpy(pixels + static_cast<std::ptrdiff_t>(presenter.picture.y + row) * surface->pitch +
+        std::memcpy(pixels +
+                        static_cast<std::ptrdiff_t>(presenter.picture.y + row) * surface->pitch +
                         row_offset,
                     first_row + row_offset, row_bytes);
     }
@@ -407,7 +413,7 @@ struct WindowState {
     bool stroke_registered = false;
     Nanoseconds last_present = 0;
     Nanoseconds present_cost = ns_per_ms;  // running mean of the time a present takes
-    Nanoseconds wait_deadline = 0;  // where the last wait ended, 0 for none
+    Nanoseconds wait_deadline = 0;         // where the last wait ended, 0 for none
     PendingWarp warp;
     Presenter presenter;
 
@@ -501,8 +507,8 @@ std::string missing_display_reason() {
         reason += std::string("DISPLAY=") + x_display;
     }
     if (wayland_display != nullptr) {
-        reason += std::string(x_display != nullptr ? ", " : "") + "WAYLAND_DISPLAY=" +
-                  wayland_display;
+        reason +=
+            std::string(x_display != nullptr ? ", " : "") + "WAYLAND_DISPLAY=" + wayland_display;
     }
     return reason + ")";
 }
@@ -511,8 +517,7 @@ std::string missing_display_reason() {
 int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
 
 // The first value of a 32-bit property, or 0.
-unsigned long first_property_value(::Display* display, ::Window window, Atom property,
-                                   Atom type) {
+unsigned long first_property_value(::Display* display, ::Window window, Atom property, Atom type) {
     Atom actual_type = None;
     int format = 0;
     unsigned long count = 0;
@@ -749,6 +754,7 @@ WindowState* open_window() {
 
 void wait_until(Nanoseconds deadline) {
     WindowState* w = open_window();
+    const bool holds_a_present = w != nullptr && present_fits(*w, monotonic_ns(), deadline);
     for (;;) {
         Nanoseconds now = monotonic_ns();
         if (now >= deadline) {
@@ -761,8 +767,10 @@ void wait_until(Nanoseconds deadline) {
         pump_events(*w);
         if (has_changes(*w)) {
             const Nanoseconds since_present = now - w->last_present;
-            if ((since_present >= present_early_ns && present_fits(*w, now, deadline)) ||
-                since_present >= present_overdue_ns) {
+            const bool due = holds_a_present ? since_present >= present_early_ns &&
+                                                   present_fits(*w, now, deadline)
+                                             : since_present >= present_period_ns;
+            if (due || since_present >= present_overdue_ns) {
                 present(*w);
                 now = monotonic_ns();
                 if (now >= deadline) {
@@ -980,8 +988,8 @@ double clock_seconds() {
             monotonic_ns(),
         };
     }();
-    return anchor.epoch_seconds +
-           static_cast<double>(monotonic_ns() - anchor.monotonic) / static_cast<double>(ns_per_second);
+    return anchor.epoch_seconds + static_cast<double>(monotonic_ns() - anchor.monotonic) /
+                                      static_cast<double>(ns_per_second);
 }
 
 }  // namespace platform

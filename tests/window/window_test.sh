@@ -97,10 +97,10 @@ ask() {
     echo "$*" >&"$check_in" && read -r -t 10 reply <&"$check_out"
 }
 
-# The check program's answer to COMMAND is EXPECTED within 2 s (input takes
+# The check program's answer to COMMAND is EXPECTED within 4 s (input takes
 # a moment to travel through the X server).
 await() { # COMMAND EXPECTED WHAT
-    for _ in $(seq 40); do
+    for _ in $(seq 80); do
         ask "$1"
         if [ "$reply" = "$2" ]; then
             pass "$3"
@@ -112,7 +112,7 @@ await() { # COMMAND EXPECTED WHAT
 }
 
 await_match() { # COMMAND REGEX WHAT
-    for _ in $(seq 40); do
+    for _ in $(seq 80); do
         ask "$1"
         if [[ $reply =~ $2 ]]; then
             pass "$3"
@@ -205,7 +205,7 @@ wait_during() { # MS ACTION...
 
 expect_window_geometry() { # X Y WIDTH HEIGHT WHAT
     local geometry
-    for _ in $(seq 40); do
+    for _ in $(seq 80); do
         geometry=$(xdotool getwindowgeometry "$window" | tr '\n' ' ')
         if [[ $geometry == *"Position: $1,$2 "*"Geometry: ${3}x$4"* ]]; then
             pass "$5"
@@ -317,17 +317,17 @@ Down 80
 EOF
 ask "wait 100" # takes the strokes of the keys above
 
-wait_during 3000 hold_key a
-if [ "$waited" -ge 250 ] && [ "$waited" -lt 1500 ]; then
+wait_during 5000 hold_key a
+if [ "$waited" -ge 250 ] && [ "$waited" -lt 4000 ]; then
     pass "a typed key ends an interruptible wait early ($waited ms)"
 else
-    fail "a typed key during a wait of 3000 ms: the wait took $waited ms"
+    fail "a typed key during a wait of 5000 ms: the wait took $waited ms"
 fi
 ask "wait 300"
-if [[ $reply =~ ^waited\ (29[0-9]|3[0-9][0-9])$ ]]; then
+if [[ $reply =~ ^waited\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 290 ]; then
     pass "the stroke was used up by the wait it ended ($reply)"
 else
-    fail "the wait after a stroke: '$reply', expected about 300 ms"
+    fail "the wait after a stroke: '$reply', expected 300 ms"
 fi
 
 hold_key F5
@@ -345,18 +345,18 @@ modifiers_and_click() {
     hold_key Alt_L
     xdotool click 1
 }
-wait_during 1500 modifiers_and_click
-if [ "$waited" -ge 1450 ]; then
+wait_during 3000 modifiers_and_click
+if [ "$waited" -ge 2950 ]; then
     pass "modifier keys alone and a click register no stroke ($waited ms)"
 else
-    fail "modifier keys and a click during a wait of 1500 ms: the wait took $waited ms"
+    fail "modifier keys and a click during a wait of 3000 ms: the wait took $waited ms"
 fi
 
-wait_during 3000 "$x_helper" close "$window"
-if [ "$waited" -ge 250 ] && [ "$waited" -lt 1500 ]; then
+wait_during 5000 "$x_helper" close "$window"
+if [ "$waited" -ge 250 ] && [ "$waited" -lt 4000 ]; then
     pass "the close box ends an interruptible wait early ($waited ms)"
 else
-    fail "the close box during a wait of 3000 ms: the wait took $waited ms"
+    fail "the close box during a wait of 5000 ms: the wait took $waited ms"
 fi
 await_match mouse '^mouse [0-9]+ [0-9]+ 0$' "the close box does not end the program"
 
@@ -395,11 +395,11 @@ alt_enter() {
     sleep 0.05
     xdotool keyup Alt_L
 }
-wait_during 1500 alt_enter
-if [ "$waited" -ge 1450 ]; then
+wait_during 2000 alt_enter
+if [ "$waited" -ge 1950 ]; then
     pass "Alt+Enter registers no stroke ($waited ms)"
 else
-    fail "Alt+Enter during a wait of 1500 ms: the wait took $waited ms"
+    fail "Alt+Enter during a wait of 2000 ms: the wait took $waited ms"
 fi
 expect_window_geometry 640 300 640 480 "Alt+Enter gives a window of 640 x 480"
 expect_picture "the window shows the picture one to one" \

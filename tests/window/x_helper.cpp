@@ -56,11 +56,11 @@ int cover_screen(Display* display) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(display, screen);
-    const Window cover = XCreateWindow(
-        display, RootWindow(display, screen), 0, 0,
-        static_cast<unsigned>(DisplayWidth(display, screen)),
-        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
-        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window cover =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                      static_cast<unsigned>(DisplayWidth(display, screen)),
+                      static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display, cover);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -144,8 +144,8 @@ long count_differences(XImage* image, const Rectangle& area, const Rectangle& pi
             if (quantised(got) != quantised(want)) {
                 if (differences++ == 0) {
                     char text[160];
-                    std::snprintf(text, sizeof text,
-                                  "at screen (%d, %d): %06X where %06X belongs", x, y, got, want);
+                    std::snprintf(text, sizeof text, "at screen (%d, %d): %06X where %06X belongs",
+                                  x, y, got, want);
                     first = text;
                 }
             }
@@ -158,8 +158,8 @@ int expect_picture(Display* display, char** arguments, int count) {
     if (count < 9) {
         return fail("picture wants AX AY AW AH PX PY PW PH FILE...");
     }
-    const Rectangle area{std::atoi(arguments[0]), std::atoi(arguments[1]),
-                         std::atoi(arguments[2]), std::atoi(arguments[3])};
+    const Rectangle area{std::atoi(arguments[0]), std::atoi(arguments[1]), std::atoi(arguments[2]),
+                         std::atoi(arguments[3])};
     const Rectangle picture{std::atoi(arguments[4]), std::atoi(arguments[5]),
                             std::atoi(arguments[6]), std::atoi(arguments[7])};
     std::vector<unsigned> expected;
@@ -169,8 +169,7 @@ int expect_picture(Display* display, char** arguments, int count) {
     const Window root = DefaultRootWindow(display);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (;;) {
-        XImage* image = XGetImage(display, root, area.x, area.y,
-                                  static_cast<unsigned>(area.width),
+        XImage* image = XGetImage(display, root, area.x, area.y, static_cast<unsigned>(area.width),
                                   static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
         if (image == nullptr) {
             return fail("cannot read the screen");

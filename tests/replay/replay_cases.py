@@ -17,6 +17,8 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+
 from replay_support import (
     ARENA_RADIUS, BEST_TALLY_COLOUR, CAPTURE_COLOUR, CENTRE_X, CENTRE_Y, ESCAPE_COLOUR, FRAME_MS, TALLY_COLOUR,
     CheckFailed, Checker, Sandbox, circle_extremes, distance_from_centre, file_bytes, load_glyphs, moved,

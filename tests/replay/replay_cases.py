@@ -15,6 +15,7 @@ import difflib
 import math
 import os
 import struct
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # leave no cache beside the sources
@@ -542,14 +543,13 @@ def case_credits(c, args):
 
 
 def run_replay_alone(args, box, argv, script_text=None, name="play.script"):
-    import subprocess
     if script_text is not None:
         with open(os.path.join(box.directory, name), "w") as f:
             f.write(script_text)
     return subprocess.run([args.replay] + argv, cwd=box.directory, capture_output=True, text=True, timeout=600)
 
 
-def case_replay_errors(c, args):
+def case_errors(c, args):
     """The replay program's own answers to a bad command line, a missing or
     malformed script, and a game that outlives the limit."""
     program = "loopchase-replay: "
@@ -654,7 +654,7 @@ def case_golden(c, args, name, regenerate=False):
                                          lineterm="", n=1))
         c.check(False, f"the trace differs from {GOLDEN[name]}'s golden trace:\n" + "\n".join(diff[:20]))
     else:
-        c.check(True, "")
+        c.check(True, "the trace is the golden one")
 
 
 CASES = {
@@ -664,7 +664,7 @@ CASES = {
     "back_to_title": case_back_to_title,
     "esc": case_esc,
     "credits": case_credits,
-    "errors": case_replay_errors,
+    "errors": case_errors,
 }
 
 

@@ -73,20 +73,20 @@ def parse_trace_line(text):
 
 
 def parse_run_spec(text):
-    spec = {"rings": 0, "end": "escape", "frames": 20, "answer": "left", "shot": None,
+    plan = {"rings": 0, "end": "escape", "frames": 20, "answer": "left", "shot": None,
             "title_shot": None, "mode": None, "start": 1, "run_shot": None, "run_shot_frame": 100}
     for item in text.split(","):
         key, _, value = item.partition("=")
-        if key not in spec:
+        if key not in plan:
             raise SystemExit(f"autopilot: unknown run key {key!r}")
-        spec[key] = int(value) if key in ("rings", "frames", "start", "run_shot_frame") else value
-    if spec["end"] not in ("escape", "capture", "esc"):
-        raise SystemExit(f"autopilot: unknown end {spec['end']!r}")
-    if spec["answer"] not in ("left", "right", "esc"):
-        raise SystemExit(f"autopilot: unknown answer {spec['answer']!r}")
-    if spec["mode"] is not None and spec["mode"] not in MODE_BUTTON:
-        raise SystemExit(f"autopilot: unknown mode {spec['mode']!r}")
-    return spec
+        plan[key] = int(value) if key in ("rings", "frames", "start", "run_shot_frame") else value
+    if plan["end"] not in ("escape", "capture", "esc"):
+        raise SystemExit(f"autopilot: unknown end {plan['end']!r}")
+    if plan["answer"] not in ("left", "right", "esc"):
+        raise SystemExit(f"autopilot: unknown answer {plan['answer']!r}")
+    if plan["mode"] is not None and plan["mode"] not in MODE_BUTTON:
+        raise SystemExit(f"autopilot: unknown mode {plan['mode']!r}")
+    return plan
 
 
 class Player:
@@ -168,26 +168,26 @@ def play(replay, seed, first_mode, first_start, runs, work, max_frames):
         raise Failed("no run started")
     last = runs_seen[0]
     outcomes = []
-    for index, spec in enumerate(runs):
+    for index, plan in enumerate(runs):
         run_number = last["run"]
         if last["frame"] != 1:
             raise Failed(f"run {index + 1} did not start")
-        run_shot_taken = spec["run_shot"] is None
+        run_shot_taken = plan["run_shot"] is None
         while True:
-            wanting_rings = last["carried"] < spec["rings"] and last["ring_state"] == -1
+            wanting_rings = last["carried"] < plan["rings"] and last["ring_state"] == -1
             if wanting_rings:
                 x, y, frames = toward_ring(last)
-            elif last["carried"] < spec["rings"] and last["ring_state"] == 0:
+            elif last["carried"] < plan["rings"] and last["ring_state"] == 0:
                 # The next ring is placed in the next frame; keep the course.
                 x, y = p.pointer or CENTRE
                 frames = 1
-            elif last["carried"] < spec["rings"]:
+            elif last["carried"] < plan["rings"]:
                 raise Failed(f"run {run_number}: no ring left to collect")
-            elif spec["end"] == "escape":
+            elif plan["end"] == "escape":
                 x, y, frames = out_of_arena(last)
             else:
                 x, y, frames = CENTRE[0], CENTRE[1], 25
-            if spec["end"] == "esc" and not wanting_rings and last["frame"] >= spec["frames"]:
+            if plan["end"] == "esc" and not wanting_rings and last["frame"] >= plan["frames"]:
                 p.add(last["t"] + 2, "press esc")
                 status, trace = p.simulate(last["t"] + 100)
                 if status != 0:
@@ -195,8 +195,8 @@ def play(replay, seed, first_mode, first_start, runs, work, max_frames):
                 outcomes.append(("esc", trace[-1]))
                 return p, outcomes
             p.point(last["t"], x, y)
-            if not run_shot_taken and last["frame"] >= spec["run_shot_frame"]:
-                p.add(last["t"] + 1, f"shot {spec['run_shot']}")  # between two frames
+            if not run_shot_taken and last["frame"] >= plan["run_shot_frame"]:
+                p.add(last["t"] + 1, f"shot {plan['run_shot']}")  # between two frames
                 run_shot_taken = True
             status, trace = p.simulate(last["t"] + frames * FRAME_MS + 0.002)
             same_run = [line for line in trace if line["run"] == run_number]
@@ -209,33 +209,33 @@ def play(replay, seed, first_mode, first_start, runs, work, max_frames):
                 raise Failed(f"run {run_number} went on past {max_frames} frames")
 
         results_at = last["t"]
-        if spec["shot"]:
-            p.add(results_at + 100, f"shot {spec['shot']}")
-        if spec["answer"] == "esc":
+        if plan["shot"]:
+            p.add(results_at + 100, f"shot {plan['shot']}")
+        if plan["answer"] == "esc":
             p.add(results_at + 150, "press esc")
         else:
-            p.add(results_at + 150, f"mouse 320 240 {ANSWER_BUTTON[spec['answer']]}")
+            p.add(results_at + 150, f"mouse 320 240 {ANSWER_BUTTON[plan['answer']]}")
             p.add(results_at + 200, "mouse 320 240 0")
         p.pointer = None
         after = results_at + 200
         following = runs[index + 1] if index + 1 < len(runs) else None
-        if spec["answer"] == "right":
-            if spec["title_shot"]:
-                p.add(after + 800, f"shot {spec['title_shot']}")
+        if plan["answer"] == "right":
+            if plan["title_shot"]:
+                p.add(after + 800, f"shot {plan['title_shot']}")
             if following is None:
                 p.add(after + 850, "press esc")
             else:
-                mode = spec["mode"] or first_mode
-                p.title_visit(after + 850, mode, spec["start"])
+                mode = plan["mode"] or first_mode
+                p.title_visit(after + 850, mode, plan["start"])
         status, trace = p.simulate(after + 7000)
         ended = [line for line in trace if line["run"] == run_number][-1]
         if ended["end_code"] == 0:
             raise Failed(f"run {run_number} has no results screen")
         outcome = "escape" if distance_from_centre(ended) > ARENA_RADIUS else "capture"
-        if outcome != spec["end"]:
-            raise Failed(f"run {run_number} ended by {outcome}, wanted {spec['end']}")
+        if outcome != plan["end"]:
+            raise Failed(f"run {run_number} ended by {outcome}, wanted {plan['end']}")
         before_end = [line for line in trace if line["run"] == run_number][-2]
-        if before_end["carried"] < spec["rings"]:
+        if before_end["carried"] < plan["rings"]:
             raise Failed(f"run {run_number} collected {before_end['carried']} rings")
         outcomes.append((outcome, ended))
         if status == 0:

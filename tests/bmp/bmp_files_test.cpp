@@ -17,11 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes one_red_pixel() {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.codes = {{0xFF0000u}};
-    return make_bmp(spec);
+    BmpLayout layout;
+    layout.width = 1;
+    layout.height = 1;
+    layout.codes = {{0xFF0000u}};
+    return make_bmp(layout);
 }
 
 bool is_untouched(platform::ImageBuffer image, std::uint16_t colour) {

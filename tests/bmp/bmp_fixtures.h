@@ -51,7 +51,7 @@ struct PaletteEntry {
 // Everything a hand-made file holds. `codes` are the pixel codes (colour table
 // indices or packed values), the picture's top row first; they are stored
 // bottom-up unless `top_down`.
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t header_size = 40;
     int width = 0;
     int height = 0;  // the picture's height; stored negated when top_down
@@ -95,46 +95,46 @@ inline void put_row(Bytes& out, const std::vector<std::uint32_t>& codes, unsigne
     }
 }
 
-inline Bytes make_bmp(const BmpSpec& spec) {
+inline Bytes make_bmp(const BmpLayout& layout) {
     Bytes header;
-    if (spec.header_size == 12) {
+    if (layout.header_size == 12) {
         put_u32(header, 12);
-        put_u16(header, static_cast<std::uint32_t>(spec.width));
-        put_u16(header, static_cast<std::uint32_t>(spec.height));
+        put_u16(header, static_cast<std::uint32_t>(layout.width));
+        put_u16(header, static_cast<std::uint32_t>(layout.height));
         put_u16(header, 1);
-        put_u16(header, spec.bits);
+        put_u16(header, layout.bits);
     } else {
-        put_u32(header, spec.header_size);
-        put_u32(header, static_cast<std::uint32_t>(spec.width));
-        put_u32(header, static_cast<std::uint32_t>(spec.top_down ? -spec.height : spec.height));
+        put_u32(header, layout.header_size);
+        put_u32(header, static_cast<std::uint32_t>(layout.width));
+        put_u32(header, static_cast<std::uint32_t>(layout.top_down ? -layout.height : layout.height));
         put_u16(header, 1);
-        put_u16(header, spec.bits);
-        put_u32(header, spec.compression);
+        put_u16(header, layout.bits);
+        put_u32(header, layout.compression);
         put_u32(header, 0);  // size of the pixel rows: may be 0 without compression
         put_u32(header, 2834);
         put_u32(header, 2834);
-        put_u32(header, spec.colours_used);
+        put_u32(header, layout.colours_used);
         put_u32(header, 0);
-        for (const std::uint32_t mask : spec.masks) {
+        for (const std::uint32_t mask : layout.masks) {
             put_u32(header, mask);
         }
-        while (header.size() < spec.header_size) {
+        while (header.size() < layout.header_size) {
             header.push_back(0);
         }
     }
-    for (const PaletteEntry& entry : spec.palette) {
+    for (const PaletteEntry& entry : layout.palette) {
         put_u8(header, entry.blue);
         put_u8(header, entry.green);
         put_u8(header, entry.red);
-        if (spec.header_size != 12) {
+        if (layout.header_size != 12) {
             put_u8(header, 0);
         }
     }
 
     Bytes rows;
-    for (int i = 0; i < spec.height; ++i) {
-        const std::size_t row = spec.top_down ? i : spec.height - 1 - i;
-        put_row(rows, spec.codes[row], spec.bits, spec.padding);
+    for (int i = 0; i < layout.height; ++i) {
+        const std::size_t row = layout.top_down ? i : layout.height - 1 - i;
+        put_row(rows, layout.codes[row], layout.bits, layout.padding);
     }
 
     Bytes file;

@@ -16,45 +16,45 @@ using platform::detail::decode_bmp;
 
 // A 4 x 4 24-bit picture, 102 bytes: headers 0..53, rows of 12 bytes.
 Bytes small_24_bit() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.codes.assign(4, std::vector<std::uint32_t>(4, 0x808080u));
-    return make_bmp(spec);
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 4;
+    layout.codes.assign(4, std::vector<std::uint32_t>(4, 0x808080u));
+    return make_bmp(layout);
 }
 
 // A 4 x 4 8-bit picture with a two-entry table: rows at 62.
 Bytes small_8_bit() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.bits = 8;
-    spec.palette = {{0xFF, 0, 0}, {0, 0xFF, 0}};
-    spec.colours_used = 2;
-    spec.codes.assign(4, std::vector<std::uint32_t>{0, 1, 0, 1});
-    return make_bmp(spec);
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 4;
+    layout.bits = 8;
+    layout.palette = {{0xFF, 0, 0}, {0, 0xFF, 0}};
+    layout.colours_used = 2;
+    layout.codes.assign(4, std::vector<std::uint32_t>{0, 1, 0, 1});
+    return make_bmp(layout);
 }
 
 // A 4 x 4 picture with the 12-byte core header: rows at 26.
 Bytes small_core() {
-    BmpSpec spec;
-    spec.header_size = 12;
-    spec.width = 4;
-    spec.height = 4;
-    spec.codes.assign(4, std::vector<std::uint32_t>(4, 0x808080u));
-    return make_bmp(spec);
+    BmpLayout layout;
+    layout.header_size = 12;
+    layout.width = 4;
+    layout.height = 4;
+    layout.codes.assign(4, std::vector<std::uint32_t>(4, 0x808080u));
+    return make_bmp(layout);
 }
 
 // A 1 x 1 32-bit picture whose four masks follow a 40-byte header: rows at 70.
 Bytes alpha_masked() {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bits = 32;
-    spec.compression = 6;
-    spec.masks = {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u};
-    spec.codes = {{0xFFFFFFFFu}};
-    return make_bmp(spec);
+    BmpLayout layout;
+    layout.width = 1;
+    layout.height = 1;
+    layout.bits = 32;
+    layout.compression = 6;
+    layout.masks = {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u};
+    layout.codes = {{0xFFFFFFFFu}};
+    return make_bmp(layout);
 }
 
 Bytes cut(Bytes file, std::size_t length) {
@@ -179,13 +179,13 @@ TEST(BmpLoader, RefusesEveryPrefixOfAFile) {
 // Forged sizes that still describe rows inside the file are decoded, but
 // never beyond the bound the caller gives.
 TEST(BmpLoader, KeepsTheResultWithinTheBound) {
-    BmpSpec spec;
-    spec.bits = 1;
-    spec.width = 256;
-    spec.height = 64;
-    spec.palette = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}};
-    spec.codes.assign(64, std::vector<std::uint32_t>(256, 1));
-    const Bytes file = make_bmp(spec);
+    BmpLayout layout;
+    layout.bits = 1;
+    layout.width = 256;
+    layout.height = 64;
+    layout.palette = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}};
+    layout.codes.assign(64, std::vector<std::uint32_t>(256, 1));
+    const Bytes file = make_bmp(layout);
     DecodedPicture picture;
     ASSERT_TRUE(decode_bmp(file.data(), file.size(), 10, 3, picture));
     EXPECT_EQ(picture.width, 10);

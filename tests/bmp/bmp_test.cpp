@@ -119,12 +119,12 @@ TEST_F(BmpTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
 }
 
 TEST_F(BmpTest, LoadingKeepsTheTopBitsOfEachChannel) {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 1;
+    BmpLayout layout;
+    layout.width = 3;
+    layout.height = 1;
     // Packed 24-bit codes are 0xRRGGBB.
-    spec.codes = {{0xFF0707, 0x07FB07, 0x0303F8}};
-    write_bytes(path("bits.bmp"), make_bmp(spec));
+    layout.codes = {{0xFF0707, 0x07FB07, 0x0303F8}};
+    write_bytes(path("bits.bmp"), make_bmp(layout));
     platform::ImageBuffer image = make_image(3, 1, 0xFF000000u);
 
     ASSERT_TRUE(platform::load_bmp_into_image(path("bits.bmp").c_str(), image));
@@ -144,17 +144,17 @@ std::uint16_t pattern_565(int x, int y) {
     return static_cast<std::uint16_t>(((x % 32) << 11) | ((y % 64) << 5) | ((x + y) % 32));
 }
 
-BmpSpec pattern_picture(int width, int height) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.codes.assign(height, std::vector<std::uint32_t>(width));
+BmpLayout pattern_picture(int width, int height) {
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.codes.assign(height, std::vector<std::uint32_t>(width));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            spec.codes[y][x] = pattern_code(x, y);
+            layout.codes[y][x] = pattern_code(x, y);
         }
     }
-    return spec;
+    return layout;
 }
 
 TEST_F(BmpTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
@@ -258,15 +258,15 @@ std::vector<PaletteEntry> palette_of(const std::string& names) {
 
 struct Variant {
     const char* name;
-    BmpSpec spec;  // width, height and codes are filled from the picture
+    BmpLayout layout;  // width, height and codes are filled from the picture
     const Picture* picture;
     CodeOf code_of;
 };
 
 std::vector<Variant> accepted_variants() {
-    const auto spec = [](std::uint32_t header_size, std::uint16_t bits, std::uint32_t compression,
+    const auto layout = [](std::uint32_t header_size, std::uint16_t bits, std::uint32_t compression,
                          std::vector<std::uint32_t> masks, bool top_down = false) {
-        BmpSpec s;
+        BmpLayout s;
         s.header_size = header_size;
         s.bits = bits;
         s.compression = compression;
@@ -276,7 +276,7 @@ std::vector<Variant> accepted_variants() {
     };
     const auto indexed = [](std::uint32_t header_size, std::uint16_t bits, const std::string& names,
                             std::uint32_t colours_used) {
-        BmpSpec s;
+        BmpLayout s;
         s.header_size = header_size;
         s.bits = bits;
         s.palette = palette_of(names);
@@ -286,31 +286,31 @@ std::vector<Variant> accepted_variants() {
     // A 4-bit table given whole (colours used 0 means all 16 entries).
     const std::string sixteen = "mwbgr.rrrrrrrrrr";
     return {
-        {"24 bits, bottom-up", spec(40, 24, 0, {}), &five_by_three, code_888},
-        {"24 bits, top-down", spec(40, 24, 0, {}, true), &five_by_three, code_888},
-        {"24 bits, 12-byte core header", spec(12, 24, 0, {}), &five_by_three, code_888},
-        {"24 bits, 108-byte header", spec(108, 24, 0, {}), &five_by_three, code_888},
-        {"24 bits, 124-byte header, top-down", spec(124, 24, 0, {}, true), &five_by_three,
+        {"24 bits, bottom-up", layout(40, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, top-down", layout(40, 24, 0, {}, true), &five_by_three, code_888},
+        {"24 bits, 12-byte core header", layout(12, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, 108-byte header", layout(108, 24, 0, {}), &five_by_three, code_888},
+        {"24 bits, 124-byte header, top-down", layout(124, 24, 0, {}, true), &five_by_three,
          code_888},
-        {"32 bits, 8-8-8 by default, top byte ignored", spec(40, 32, 0, {}), &five_by_three,
+        {"32 bits, 8-8-8 by default, top byte ignored", layout(40, 32, 0, {}), &five_by_three,
          code_888_high_byte},
-        {"32 bits, masks after a 40-byte header", spec(40, 32, 3, {0x3FF00000u, 0xFFC00u, 0x3FFu}),
+        {"32 bits, masks after a 40-byte header", layout(40, 32, 3, {0x3FF00000u, 0xFFC00u, 0x3FFu}),
          &five_by_three, code_10_10_10},
         {"32 bits, alpha masks after a 40-byte header",
-         spec(40, 32, 6, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}), &five_by_three,
+         layout(40, 32, 6, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}), &five_by_three,
          code_888_high_byte},
-        {"32 bits, masks in a 56-byte header", spec(56, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}),
+        {"32 bits, masks in a 56-byte header", layout(56, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}),
          &five_by_three, code_bgr_reversed},
         {"32 bits, masks in a 124-byte header, top-down",
-         spec(124, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}, true), &five_by_three,
+         layout(124, 32, 3, {0xFFu, 0xFF00u, 0xFF0000u, 0}, true), &five_by_three,
          code_bgr_reversed},
-        {"16 bits, 5-5-5 by default", spec(40, 16, 0, {}), &five_by_three, code_555},
+        {"16 bits, 5-5-5 by default", layout(40, 16, 0, {}), &five_by_three, code_555},
         {"16 bits, masks of a 52-byte header ignored without bit fields",
-         spec(52, 16, 0, {0xF800u, 0x07E0u, 0x001Fu}), &five_by_three, code_555},
-        {"16 bits, 5-6-5 masks after a 40-byte header", spec(40, 16, 3, {0xF800u, 0x07E0u, 0x001Fu}),
+         layout(52, 16, 0, {0xF800u, 0x07E0u, 0x001Fu}), &five_by_three, code_555},
+        {"16 bits, 5-6-5 masks after a 40-byte header", layout(40, 16, 3, {0xF800u, 0x07E0u, 0x001Fu}),
          &five_by_three, code_565},
         {"16 bits, 5-6-5 masks in a 108-byte header",
-         spec(108, 16, 3, {0xF800u, 0x07E0u, 0x001Fu, 0}), &five_by_three, code_565},
+         layout(108, 16, 3, {0xF800u, 0x07E0u, 0x001Fu, 0}), &five_by_three, code_565},
         {"8 bits, six colours", indexed(40, 8, "mwbgr.", 6), &five_by_three, code_index},
         {"8 bits, 12-byte core header", indexed(12, 8, std::string("mwbgr.") + std::string(250, '.'), 0),
          &five_by_three, code_index},
@@ -329,16 +329,16 @@ TEST_F(BmpTest, LoadsEveryAcceptedVariant) {
         const Picture& picture = *variant.picture;
         const int width = static_cast<int>(picture[0].size());
         const int height = static_cast<int>(picture.size());
-        variant.spec.width = width;
-        variant.spec.height = height;
+        variant.layout.width = width;
+        variant.layout.height = height;
         for (const std::string& line : picture) {
             std::vector<std::uint32_t> codes;
             for (const char name : line) {
                 codes.push_back(variant.code_of(name));
             }
-            variant.spec.codes.push_back(codes);
+            variant.layout.codes.push_back(codes);
         }
-        write_bytes(path("variant.bmp"), make_bmp(variant.spec));
+        write_bytes(path("variant.bmp"), make_bmp(variant.layout));
         const std::uint16_t before = 0x1234;
         platform::ImageBuffer image = make_image(width + 1, height + 1, 0xFF1046A0u);
         ASSERT_EQ(image->pixels[0], before);
@@ -380,14 +380,14 @@ TEST(BmpLoader, WidensChannelsOfOtherWidths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.width = 1;
-        spec.height = 1;
-        spec.bits = c.bits;
-        spec.compression = 3;
-        spec.masks = {c.masks[0], c.masks[1], c.masks[2]};
-        spec.codes = {{c.pixel}};
-        const Bytes file = make_bmp(spec);
+        BmpLayout layout;
+        layout.width = 1;
+        layout.height = 1;
+        layout.bits = c.bits;
+        layout.compression = 3;
+        layout.masks = {c.masks[0], c.masks[1], c.masks[2]};
+        layout.codes = {{c.pixel}};
+        const Bytes file = make_bmp(layout);
         DecodedPicture picture;
         ASSERT_TRUE(decode_bmp(file.data(), file.size(), 1, 1, picture));
         ASSERT_EQ(picture.pixels.size(), 1u);
@@ -397,7 +397,7 @@ TEST(BmpLoader, WidensChannelsOfOtherWidths) {
 
 // Odd but harmless files that the loader takes.
 TEST(BmpLoader, TakesHarmlessOddities) {
-    BmpSpec indexed;
+    BmpLayout indexed;
     indexed.bits = 8;
     indexed.width = 4;
     indexed.height = 1;
@@ -424,7 +424,7 @@ TEST(BmpLoader, TakesHarmlessOddities) {
     EXPECT_EQ(picture.pixels, (std::vector<std::uint16_t>{0xF800, 0x0000, 0x07E0, 0x0000}));
 
     // A file cut in the last row's padding still holds every pixel.
-    BmpSpec odd = pattern_picture(5, 2);
+    BmpLayout odd = pattern_picture(5, 2);
     Bytes cut_padding = make_bmp(odd);
     cut_padding.pop_back();
     ASSERT_TRUE(decode_bmp(cut_padding.data(), cut_padding.size(), 5, 2, picture));

@@ -74,8 +74,9 @@ def main():
     # Results and title screens take about as long as the runs between them.
     end_ms = 900 + frames * FRAME_MS * 1.9
     t = 1000.0
-    # SURVIVAL first climbs to the cap: about 300 chasers x 251 frames.
-    climb = 500 if mode == "survival" else 0
+    # SURVIVAL first climbs to the cap (about 300 chasers x 251 frames, some
+    # 175 frames a dash) and sits there for most of the rest of its dashes.
+    climb = max(500, int(0.6 * frames / 175)) if mode == "survival" else 0
     for _ in range(climb):
         if t >= end_ms:
             break

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "window_internal.h"
 
 namespace platform {
 namespace {
@@ -416,6 +417,8 @@ struct WindowState {
     Nanoseconds wait_deadline = 0;         // where the last wait ended, 0 for none
     PendingWarp warp;
     Presenter presenter;
+    detail::PresentReport last_present_report;  // for the benchmarks
+    detail::PresentTotals present_totals;
 
     WindowState() = default;
     WindowState(const WindowState&) = delete;
@@ -696,6 +699,7 @@ void present(WindowState& w) {
         return;
     }
     presenter.rectangles.clear();
+    int rows_painted = 0;
     int run_start = -1;
     int run_end = -1;
     for (int y = 0; y < screen.height; ++y) {
@@ -703,6 +707,7 @@ void present(WindowState& w) {
             continue;
         }
         paint_screen_row(presenter, screen, y);
+        ++rows_painted;
         if (run_start >= 0 && y - run_end > row_gap_merged) {
             presenter.rectangles.push_back(picture_rows(presenter, run_start, run_end));
             run_start = -1;
@@ -727,6 +732,12 @@ void present(WindowState& w) {
                                          static_cast<int>(presenter.rectangles.size()));
         }
     }
+    w.last_present_report.rows = rows_painted;
+    w.last_present_report.rectangles =
+        everything ? 1 : static_cast<int>(presenter.rectangles.size());
+    w.last_present_report.whole_window = everything;
+    ++w.present_totals.presents;
+    w.present_totals.rows += rows_painted;
     std::fill(screen.row_changed.begin(), screen.row_changed.end(), std::uint8_t{0});
     screen.any_row_changed = false;
     w.refresh_all = false;
@@ -851,6 +862,26 @@ void open_display(int width, int height, bool full_screen) {
     pump_events(w);
     present(w);
 }
+
+}  // namespace detail
+
+namespace detail {
+
+PresentReport present_now() {
+    WindowState* w = open_window();
+    if (w == nullptr) {
+        return {};
+    }
+    pump_events(*w);
+    w->last_present_report = {};
+    const Nanoseconds started = monotonic_ns();
+    present(*w);
+    PresentReport report = w->last_present_report;
+    report.nanoseconds = monotonic_ns() - started;
+    return report;
+}
+
+PresentTotals present_totals() { return state().present_totals; }
 
 }  // namespace detail
 

@@ -1,0 +1,28 @@
+// Measuring hooks of the window back end, for its benchmarks. Only files of
+// src/platform and the window benchmarks include this; the game never does.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::detail {
+
+// What one present did.
+struct PresentReport {
+    std::int64_t nanoseconds = 0;  // the whole call, the display's answer included
+    int rows = 0;                  // screen rows painted onto the window surface
+    int rectangles = 0;            // rectangles sent; 0 when nothing was sent
+    bool whole_window = false;     // the whole window was sent, as after an exposure
+};
+
+// Handles the window's events and presents what has changed at once,
+// whatever the schedule of the waits says. Nothing without an open window.
+PresentReport present_now();
+
+// Presents made and screen rows painted since the program started.
+struct PresentTotals {
+    std::int64_t presents = 0;
+    std::int64_t rows = 0;
+};
+PresentTotals present_totals();
+
+}  // namespace platform::detail

@@ -45,6 +45,12 @@ fail() {
     failures=$((failures + 1))
 }
 
+# SDL's start of D-Bus keeps a buffer it never frees: in a build with the
+# leak checker that is not the game's leak, and must not change its exit
+# status.
+printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "the game window test needs $tool"
@@ -94,6 +100,7 @@ display_y() { echo $(((2 * $1 + 1) * scale / 2)); }
 # The game -----------------------------------------------------------------
 
 start_game() { # NAME
+    game_name=$1
     game_dir=$work/$1
     mkdir -p "$game_dir"
     (cd "$game_dir" && exec "$game" 2>"$work/$1.err") &
@@ -270,7 +277,8 @@ expect_esc_ends() { # WHAT
     if [ "$game_status" -eq 0 ]; then
         pass "$1: Esc held ends the program with exit status 0"
     else
-        fail "$1: Esc held: exit status $game_status, expected 0"
+        fail "$1: Esc held: exit status $game_status, expected 0; standard error:"
+        head -n 20 "$work/$game_name.err"
     fi
     if [ -f "$game_dir/high.dat" ]; then
         pass "$1: high.dat is in the game's working directory"

@@ -19,44 +19,27 @@ set -u
 game=$1
 helper=$2
 
-work=$(mktemp -d)
-x_pid=
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$tests/x_server.sh"
 game_pid=
 cover_pid=
-failures=0
 
 main_shell=$BASHPID
 cleanup() {
     [ "$BASHPID" = "$main_shell" ] || return 0
     if [ -n "$cover_pid" ]; then kill -KILL "$cover_pid" 2>/dev/null; fi
     if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; fi
-    if [ -n "$x_pid" ]; then
-        kill "$x_pid" 2>/dev/null
-        wait "$x_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
+    stop_x_and_remove_work
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-pass() { echo "ok   $*"; }
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
-
 # SDL's start of D-Bus keeps a buffer it never frees: in a build with the
 # leak checker that is not the game's leak, and must not change its exit
 # status.
-printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
-export LSAN_OPTIONS="suppressions=$work/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "the game window test needs $tool"
-        exit 1
-    fi
-done
+need_tools Xvfb xdotool
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -66,31 +49,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # the game's full screen is a borderless window as large as the display; for
 # both sizes used here (4:3, a whole multiple of 640 x 480) the picture fills
 # it exactly, so the picture rectangle is the whole display.
-start_x() { # WIDTH HEIGHT
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -noreset -nolisten tcp -br \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    x_pid=$!
-    for _ in $(seq 100); do
-        if grep -q '[0-9]' "$work/display"; then
-            export DISPLAY=":$(tr -d '\n' <"$work/display")"
-            picture="0 0 $1 $2"
-            scale=$(($1 / 640))
-            echo "---- Xvfb ${1}x$2 on $DISPLAY"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "Xvfb did not start:"
-    cat "$work/xvfb.log"
-    exit 1
-}
-
-stop_x() {
-    kill "$x_pid"
-    wait "$x_pid" 2>/dev/null
-    x_pid=
-    unset DISPLAY
+start_game_x() { # WIDTH HEIGHT
+    start_x "${1}x$2"
+    picture="0 0 $1 $2"
+    scale=$(($1 / 640))
 }
 
 # The display position of the middle of screen pixel (x, y).
@@ -307,7 +269,7 @@ expect_no_display() {
 # 640 x 480 ------------------------------------------------------------------
 
 play_one_to_one() {
-    start_x 640 480
+    start_game_x 640 480
     start_game small || return 1
     expect_title_page "title page" ESCAPE || return 1
 
@@ -357,7 +319,7 @@ play_one_to_one() {
 # 1280 x 960 -----------------------------------------------------------------
 
 play_twice_the_size() {
-    start_x 1280 960
+    start_game_x 1280 960
     start_game large || return 1
     expect_title_page "title page at twice the size" ESCAPE || return 1
 

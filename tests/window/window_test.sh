@@ -13,63 +13,19 @@ here=$3
 first_picture=$here/first_picture.txt
 second_picture=$here/second_picture.txt
 
-work=$(mktemp -d)
-x_pid=
+source "$here/../x_server.sh"
 check_pid=
-failures=0
 
 main_shell=$BASHPID
 cleanup() {
     [ "$BASHPID" = "$main_shell" ] || return 0
     if [ -n "$check_pid" ]; then kill -KILL "$check_pid" 2>/dev/null; fi
-    if [ -n "$x_pid" ]; then
-        kill "$x_pid" 2>/dev/null
-        wait "$x_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
+    stop_x_and_remove_work
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-pass() { echo "ok   $*"; }
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
-
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "the window test needs $tool"
-        exit 1
-    fi
-done
-
-# The X server -----------------------------------------------------------
-
-start_x() { # WIDTHxHEIGHT
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -noreset -nolisten tcp -br \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    x_pid=$!
-    for _ in $(seq 100); do
-        if grep -q '[0-9]' "$work/display"; then
-            export DISPLAY=":$(tr -d '\n' <"$work/display")"
-            echo "---- Xvfb $1 on $DISPLAY"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "Xvfb did not start:"
-    cat "$work/xvfb.log"
-    exit 1
-}
-
-stop_x() {
-    kill "$x_pid"
-    wait "$x_pid" 2>/dev/null
-    x_pid=
-    unset DISPLAY
-}
+need_tools Xvfb xdotool
 
 # The check program --------------------------------------------------------
 

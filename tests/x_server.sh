@@ -1,0 +1,57 @@
+# Sourced by the tests that play under an X server of their own: a work
+# directory, counting of passes and failures, a check for the tools they
+# need, and an Xvfb on a display number it picks itself (-displayfd), always
+# stopped by its pid, never by name, so that other servers are left alone.
+
+work=$(mktemp -d)
+x_pid=
+failures=0
+
+pass() { echo "ok   $*"; }
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+need_tools() { # TOOL...
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "this test needs $tool"
+            exit 1
+        fi
+    done
+}
+
+start_x() { # WIDTHxHEIGHT; sets DISPLAY
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -noreset -nolisten tcp -br \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    x_pid=$!
+    for _ in $(seq 100); do
+        if grep -q '[0-9]' "$work/display"; then
+            export DISPLAY=":$(tr -d '\n' <"$work/display")"
+            echo "---- Xvfb $1 on $DISPLAY"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+}
+
+stop_x() {
+    kill "$x_pid"
+    wait "$x_pid" 2>/dev/null
+    x_pid=
+    unset DISPLAY
+}
+
+# For the test's own clean-up, after it has ended its programs.
+stop_x_and_remove_work() {
+    if [ -n "$x_pid" ]; then
+        kill "$x_pid" 2>/dev/null
+        wait "$x_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}

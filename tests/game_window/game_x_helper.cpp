@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "x_support.h"
+
 namespace {
 
 constexpr int screen_width = 640;
@@ -105,15 +107,6 @@ struct ScreenArea {
     int x1, y1, x2, y2;  // screen pixels, both ends included
 };
 
-int channel_shift(unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1u) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 // The screen pixels of an area as they are on the display now.
 class Capture {
 public:
@@ -143,13 +136,8 @@ public:
 
     // 0xRRGGBB of screen pixel (x, y), which must lie in the area.
     unsigned at(int x, int y) const {
-        const unsigned long pixel =
-            XGetPixel(image_, picture_.display_x(x) - origin_x_, picture_.display_y(y) - origin_y_);
-        const auto channel = [&](unsigned long mask) {
-            return static_cast<unsigned>((pixel & mask) >> channel_shift(mask)) & 0xFFu;
-        };
-        return (channel(image_->red_mask) << 16) | (channel(image_->green_mask) << 8) |
-               channel(image_->blue_mask);
+        return x_support::rgb_of(
+            image_, XGetPixel(image_, picture_.display_x(x) - origin_x_, picture_.display_y(y) - origin_y_));
     }
 
 private:
@@ -370,19 +358,6 @@ int find_marker(Display* display, char** arguments, int count) {
 
 // Window-manager stand-ins ------------------------------------------------------
 
-int send_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    return 0;
-}
-
 int cover(Display* display, char** arguments, int count) {
     int x = 0, y = 0, width = 0, height = 0, milliseconds = 0;
     if (count != 6 || !parse_int(arguments[0], x) || !parse_int(arguments[1], y) ||
@@ -430,7 +405,7 @@ int main(int argc, char** argv) {
     const int count = argc - 2;
     int status = 2;
     if (command == "close" && count == 1) {
-        status = send_close(display, static_cast<Window>(std::strtoul(arguments[0], nullptr, 0)));
+        status = x_support::send_close(display, static_cast<Window>(std::strtoul(arguments[0], nullptr, 0)));
     } else if (command == "cover") {
         status = cover(display, arguments, count);
     } else if (command == "pixels") {

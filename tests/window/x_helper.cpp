@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "x_support.h"
+
 namespace {
 
 constexpr int screen_width = 640;
@@ -36,19 +38,6 @@ struct Rectangle {
 int fail(const char* why) {
     std::fprintf(stderr, "x_helper: %s\n", why);
     return 2;
-}
-
-int send_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    return 0;
 }
 
 int cover_screen(Display* display) {
@@ -110,23 +99,6 @@ bool paint_expected(const std::vector<std::string>& files, std::vector<unsigned>
 
 unsigned quantised(unsigned rgb) { return rgb & 0xF8FCF8u; }
 
-int channel_shift(unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1u) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-unsigned rgb_of(const XImage* image, unsigned long pixel) {
-    const auto channel = [&](unsigned long mask) {
-        return static_cast<unsigned>((pixel & mask) >> channel_shift(mask)) & 0xFFu;
-    };
-    return (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
-           channel(image->blue_mask);
-}
-
 // Counts the pixels of the area that differ; describes the first one.
 long count_differences(XImage* image, const Rectangle& area, const Rectangle& picture,
                        const std::vector<unsigned>& expected, std::string& first) {
@@ -140,7 +112,7 @@ long count_differences(XImage* image, const Rectangle& area, const Rectangle& pi
                 const long sy = static_cast<long>(y - picture.y) * screen_height / picture.height;
                 want = expected[static_cast<std::size_t>(sy * screen_width + sx)];
             }
-            const unsigned got = rgb_of(image, XGetPixel(image, x, y));
+            const unsigned got = x_support::rgb_of(image, XGetPixel(image, x, y));
             if (quantised(got) != quantised(want)) {
                 if (differences++ == 0) {
                     char text[160];
@@ -207,7 +179,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     int status = 2;
     if (command == "close" && argc == 3) {
-        status = send_close(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+        status = x_support::send_close(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
     } else if (command == "unfocus") {
         XSetInputFocus(display, None, RevertToNone, CurrentTime);
         XSync(display, False);

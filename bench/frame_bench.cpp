@@ -6,57 +6,19 @@
 
 #include <cmath>
 
-#include "model/game_records.h"
+#include "bench/run_field.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "play/run_loop.h"
 
 namespace {
 
-constexpr int frames_between_restores = 64;  // chasers never reach the marker in that time
-
-struct Field {
-    Player player{};
-    RecordTable records{};
-    ChaserArray chasers{};
-    ChaserArray chasers_at_start{};
-    RunState run{};
-    ScreenInfo screen{640, 480, 320, 240};
-    GameSettings settings{};
-};
-
-void prepare(Field& field, int chasers) {
+void BM_Frame(benchmark::State& state) {
     platform::headless::reset(1.0);
     platform::open_screen(640, 480, 16, 1, true, 0);
-    platform::seed_random(1.0);
-    field.run.ring_radius = 7;
-    field.run.chaser_count = chasers;
-    field.settings.mode = mode_escape;
-    field.settings.contact_margin = 0.9f;
-    field.player.mouse_x = 320;
-    field.player.mouse_y = 240;
-    platform::headless::Event pointer;
-    pointer.kind = platform::headless::EventKind::mouse;
-    pointer.x = 320;
-    pointer.y = 240;
-    platform::headless::apply(pointer);
-    set_up_run(field.player, field.chasers, field.screen, field.settings);
-    field.chasers_at_start = field.chasers;
-}
-
-void BM_Frame(benchmark::State& state) {
-    Field field;
-    prepare(field, static_cast<int>(state.range(0)));
-    int frames = 0;
+    bench::RunField field;
+    bench::start_run(field, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const FrameOutcome outcome =
-            play_frame(field.player, field.records, field.chasers, field.run, field.screen, field.settings);
-        benchmark::DoNotOptimize(outcome);
-        if (++frames == frames_between_restores) {
-            frames = 0;
-            field.chasers = field.chasers_at_start;
-            field.player.contact_flag = 0;
-        }
+        benchmark::DoNotOptimize(bench::play_kept_frame(field));
     }
     state.SetLabel("chasers " + std::to_string(state.range(0)));
 }

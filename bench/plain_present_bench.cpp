@@ -18,37 +18,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/clocks.h"
 #include "bench/run_field.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
 namespace {
 
+using bench::cpu_ns;
+using bench::monotonic_ns;
+using bench::sleep_until_ns;
+
 constexpr std::int64_t frame_ns = 4'000'000;
 constexpr std::int64_t present_period_ns = 10'000'000;
-
-std::int64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void sleep_until_ns(std::int64_t wake) {
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(wake / 1'000'000'000);
-    at.tv_nsec = static_cast<long>(wake % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
-std::int64_t cpu_ns() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_usec) * 1000;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 // The window with its renderer and texture, released in reverse order.
 struct Display {

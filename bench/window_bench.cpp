@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "bench/run_field.h"
 #include "model/game_records.h"
 #include "platform/platform.h"
@@ -44,20 +45,8 @@
 
 namespace {
 
-std::int64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-std::int64_t cpu_ns() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_usec) * 1000;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
+using bench::cpu_ns;
+using bench::monotonic_ns;
 
 void figure(const char* name, double value, const char* unit) {
     std::printf("figure %s %.6g %s\n", name, value, unit);

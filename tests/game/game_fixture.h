@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,34 @@ inline std::vector<std::uint16_t> cells_showing(std::string_view text, std::uint
     }
     return cells;
 }
+
+// A fresh, empty working directory for the length of a test, where the game
+// reads and writes its record files.
+class TemporaryWorkingDirectory {
+public:
+    TemporaryWorkingDirectory() : previous_(std::filesystem::current_path()) {
+        std::string name = (std::filesystem::temp_directory_path() / "loopchase-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) {
+            path_ = name;
+            std::filesystem::current_path(path_);
+        }
+    }
+    ~TemporaryWorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
+    TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
+
+    bool made() const { return !path_.empty(); }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
 
 class HeadlessTest : public ::testing::Test {
 protected:

@@ -3,11 +3,9 @@
 #include "play/run_loop.h"
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
-#include <unistd.h>
 
 #include "game_fixture.h"
 
@@ -50,16 +48,11 @@ protected:
     RunState run{};
     ScreenInfo screen = game_test::standard_screen();
     GameSettings settings = game_test::settings_for(mode_escape);
-    std::filesystem::path previous_directory;
-    std::filesystem::path directory;
+    game_test::TemporaryWorkingDirectory directory;
 
     void SetUp() override {
         HeadlessTest::SetUp();
-        previous_directory = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() /
-                    ("loopchase-run-loop-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        std::filesystem::current_path(directory);
+        ASSERT_TRUE(directory.made());
         platform::seed_random(2024);
         run.ring_radius = 7;
         run.chaser_count = 81;
@@ -72,8 +65,6 @@ protected:
     void TearDown() override {
         set_frame_observer(nullptr);
         on_frame = nullptr;
-        std::filesystem::current_path(previous_directory);
-        std::filesystem::remove_all(directory);
     }
 
     void play() {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
-#include <unistd.h>
 
 #include "game/game_fixture.h"
 #include "play/run_loop.h"
@@ -49,14 +49,11 @@ void press_esc() {
 
 class MainLoop : public ::testing::Test {
 protected:
-    std::filesystem::path previous_directory = std::filesystem::current_path();
-    std::filesystem::path directory;
+    std::unique_ptr<game_test::TemporaryWorkingDirectory> directory;
 
     void SetUp() override {
-        std::string name = (std::filesystem::temp_directory_path() / "loopchase-main-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        directory = name;
-        std::filesystem::current_path(directory);
+        directory = std::make_unique<game_test::TemporaryWorkingDirectory>();
+        ASSERT_TRUE(directory->made());
         platform::headless::reset();
         platform::headless::set_limit(3'600'000'000'000, hung);
         frames_seen.clear();
@@ -67,8 +64,7 @@ protected:
     void TearDown() override {
         set_frame_observer(nullptr);
         on_frame = nullptr;
-        std::filesystem::current_path(previous_directory);
-        std::filesystem::remove_all(directory);
+        directory.reset();
     }
 
     int play(const std::string& script) {

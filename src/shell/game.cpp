@@ -37,13 +37,6 @@ bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true
 
 void set_title_left_observer(TitleLeftObserver observer) { title_left_observer = observer; }
 
-void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons) {
-    const platform::MouseReading reading = platform::read_mouse();
-    mouse_x = reading.x;
-    mouse_y = reading.y;
-    buttons = reading.buttons;
-}
-
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
     screen.width = screen_width;
     screen.height = screen_height;

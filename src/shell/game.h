@@ -11,9 +11,6 @@ int run_game();
 
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run);
 
-// The mouse position and buttons; -1 in all three when there is no reading.
-void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons);
-
 // Told every time the title screen has been left, for traces and tests (the
 // game itself installs none).
 using TitleLeftObserver = void (*)();

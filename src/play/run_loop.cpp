@@ -13,7 +13,6 @@
 namespace {
 
 constexpr float next_number = 1.0f;  // a Random argument that asks for a fresh number
-constexpr float arena_radius = 240.0f;
 constexpr std::uint32_t cursor_erase_colour = 0;
 constexpr std::uint32_t cursor_colour = 0xFF64FA64u;
 constexpr int frame_wait_ms = 4;

@@ -56,16 +56,8 @@ void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, 
     settings.contact_margin = contact_margin;
 }
 
-int run_game() {
-    platform::seed_random(platform::clock_seconds());
-    ScreenInfo screen{};
-    Player player{};
-    ChaserArray chasers{};
-    RecordTable records{};
-    RunState run{};
-    GameSettings settings{};
-    start_up(screen, records, settings, run);
-
+void play_game(Player& player, ChaserArray& chasers, RecordTable& records, RunState& run,
+               const ScreenInfo& screen, GameSettings& settings) {
     for (;;) {
         title_screen(player, screen, records, settings);
         if (title_left_observer != nullptr) {
@@ -87,10 +79,21 @@ int run_game() {
             }
         }
         if (run.end_code == end_none || esc_down() || run.quit_flag == flag_true) {
-            break;
+            return;
         }
     }
+}
 
+int run_game() {
+    platform::seed_random(platform::clock_seconds());
+    ScreenInfo screen{};
+    Player player{};
+    ChaserArray chasers{};
+    RecordTable records{};
+    RunState run{};
+    GameSettings settings{};
+    start_up(screen, records, settings, run);
+    play_game(player, chasers, records, run, screen, settings);
     for (ImageBuffer thumbnail : records.thumbnail) {
         platform::destroy_image(thumbnail);
     }

@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True  # leave no cache beside the sources
 from replay_support import (
     ARENA_RADIUS, BEST_TALLY_COLOUR, CAPTURE_COLOUR, CENTRE_X, CENTRE_Y, ESCAPE_COLOUR, FRAME_MS, TALLY_COLOUR,
     CheckFailed, Checker, Sandbox, circle_extremes, distance_from_centre, file_bytes, load_glyphs, moved,
-    paint_text, play, read_shot, runs_of, table_step, tally_centre, text_differences, thumbnail_block,
+    paint_text, play, read_shot, runs_of, known_step, tally_centre, text_differences, thumbnail_block,
     thumbnail_header, thumbnail_pixel_bytes, to_565)
 
 START_CHASERS = {0: 81, 1: 9, 2: 1}
@@ -101,7 +101,7 @@ def check_rules(c, trace):
                 c.equal(micro(line["t"]) - micro(run[number - 2]["t"]), micro(FRAME_MS), f"{here}: frame time")
             if line["buttons"] != 2:
                 for axis, before, offset in (("x", x, line["mouse_x"] - CENTRE_X), ("y", y, line["mouse_y"] - CENTRE_Y)):
-                    step = table_step(offset)
+                    step = known_step(offset)
                     if step is not None:
                         c.equal(line[axis], moved(before, step),
                                 f"{here}: marker {axis} after the move (pointer {line['mouse_x']},{line['mouse_y']})")

@@ -1,6 +1,6 @@
 """What the whole-game checks share: playing a script, reading the trace and
-the pictures, the values of the speed law's table, the thumbnail picture
-file's headers and the text cells.
+the pictures, the speed law's steps for a few offsets, the thumbnail
+picture file's headers and the text cells.
 
 Nothing here calls the game's code or works its rules out again step by
 step: the checks hold the game to values worked by hand from its rules, and
@@ -170,22 +170,24 @@ def f32(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-# The marker's step s on one axis (no right button) for the pointer offsets
-# of the speed law's table, as the game stores it; every offset of 240 and
-# more gives the same step as 240. The move is 0.1 x s.
-SPEED_LAW_TABLE = {
+# The marker's step s on one axis (no right button) for a few pointer
+# offsets, as the game stores it, worked by hand from the speed law: full
+# bands of 60 pixels add 1, 2, 3, 4, the band in progress the square root of
+# its covered part; every offset of 240 and more gives the step of 240. The
+# move is 0.1 x s.
+SPEED_LAW_STEPS = {
     0: 0.0, 15: 0.5, 30: 0.70710683, 59: 0.9916317, 60: 1.0002284, 90: 1.7071068, 119: 1.9916317,
     120: 3.000323, 179: 3.9916317, 180: 6.000396, 239: 6.991632, 240: 10.000457,
 }
 
 
-def table_step(offset):
-    """The step for an offset whose size the table lists, else None."""
+def known_step(offset):
+    """The step for an offset of a size listed above, else None."""
     size = min(abs(offset), 240)
-    if size not in SPEED_LAW_TABLE:
+    if size not in SPEED_LAW_STEPS:
         return None
     sign = (offset > 0) - (offset < 0)
-    return sign * f32(SPEED_LAW_TABLE[size])
+    return sign * f32(SPEED_LAW_STEPS[size])
 
 
 def moved(coordinate, step):

@@ -17,7 +17,8 @@ void set_up_run(Player& player, ChaserArray& chasers, const ScreenInfo& screen,
                 const GameSettings& settings);
 void place_chasers(ChaserArray& chasers, const ScreenInfo& screen, const GameSettings& settings);
 
-// Looks at a run for traces and tests; the game itself installs none.
+// Two looks at a run, for traces and tests; the game itself installs neither
+// (null: none).
 
 // Told right after every frame's marker step, with the mouse reading of that
 // step in the Player (the results screen may replace it later in the frame).

@@ -56,9 +56,8 @@ inline bool play_kept_frame(RunField& field) {
         field.chasers = field.chasers_at_start;
         field.run = field.run_at_start;
     }
-    const FrameOutcome outcome =
-        play_frame(field.player, field.records, field.chasers, field.run, field.screen, field.settings);
-    return outcome.buttons != no_reading;
+    play_frame(field.player, field.records, field.chasers, field.run, field.screen, field.settings);
+    return field.player.buttons != no_reading;
 }
 
 }  // namespace bench

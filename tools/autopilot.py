@@ -72,7 +72,7 @@ def parse_trace_line(text):
     }
 
 
-def parse_run_spec(text):
+def parse_run_plan(text):
     plan = {"rings": 0, "end": "escape", "frames": 20, "answer": "left", "shot": None,
             "title_shot": None, "mode": None, "start": 1, "run_shot": None, "run_shot_frame": 100}
     for item in text.split(","):
@@ -267,7 +267,7 @@ def main():
     parser.add_argument("--max-frames", type=int, default=20000)
     parser.add_argument("--out", required=True, help="the script to write")
     args = parser.parse_args()
-    runs = [parse_run_spec(text) for text in args.run]
+    runs = [parse_run_plan(text) for text in args.run]
     replay = os.path.abspath(args.replay)
     for seed in seed_range(args.seeds):
         with tempfile.TemporaryDirectory(prefix="loopchase-autopilot-") as work:

@@ -110,3 +110,10 @@ struct Chaser {
 // Entries 1..300; entry 0 is never used.
 constexpr std::int32_t max_chasers = 300;
 using ChaserArray = std::array<Chaser, max_chasers + 1>;
+
+// The highest index the steps of a run go to: chaser_count, read so that no
+// count can lead a step past the array's end (the growth rules hold the count
+// at 300 themselves).
+constexpr std::int32_t active_chaser_count(const RunState& run) {
+    return run.chaser_count < max_chasers ? run.chaser_count : max_chasers;
+}

@@ -12,10 +12,6 @@ constexpr float pull_scale = 0.0020833334419876337f;  // the float32 nearest to 
 constexpr float pull_reach = 240.0f;
 constexpr double lead_factor = 0.5;
 
-std::int32_t active_count(const RunState& run) {
-    return run.chaser_count < max_chasers ? run.chaser_count : max_chasers;
-}
-
 void step_swing(Chaser& chaser) {
     chaser.sway = stored_float(static_cast<double>(chaser.sway_dir) + chaser.sway);
     if (!(chaser.sway > chaser.sway_min && chaser.sway < chaser.sway_max)) {
@@ -88,14 +84,14 @@ float scattered(float chaser, float prior, float last, float now, float distance
 }  // namespace
 
 void move_chasers(const Player& player, ChaserArray& chasers, const RunState& run) {
-    const std::int32_t count = active_count(run);
+    const std::int32_t count = active_chaser_count(run);
     for (std::int32_t i = 1; i <= count; ++i) {
         pursue(player, chasers[static_cast<std::size_t>(i)]);
     }
 }
 
 void scatter_chasers(const Player& player, ChaserArray& chasers, const RunState& run) {
-    const std::int32_t count = active_count(run);
+    const std::int32_t count = active_chaser_count(run);
     for (std::int32_t i = 1; i <= count; ++i) {
         Chaser& chaser = chasers[static_cast<std::size_t>(i)];
         const float distance = stored_float(std::sqrt(squared(static_cast<double>(chaser.x) - player.x) +

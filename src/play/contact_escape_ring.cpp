@@ -9,7 +9,6 @@ namespace {
 
 constexpr float contact_box = 2.0f;
 constexpr float contact_base = 1.0f;
-constexpr double arena_radius = 240.0;
 constexpr double full_turn = 6.283185307;
 constexpr double ring_spread = 240.0;
 constexpr double ring_shift = -24.0;
@@ -53,7 +52,7 @@ void collect_ring(Player& player, RunState& run, const GameSettings& settings) {
 
 std::int8_t test_contact(float x, float y, const ChaserArray& chasers, const RunState& run,
                          const GameSettings& settings) {
-    const std::int32_t last_capturer = (run.chaser_count < max_chasers ? run.chaser_count : max_chasers) - 1;
+    const std::int32_t last_capturer = active_chaser_count(run) - 1;
     const double contact_distance = static_cast<double>(contact_base) + settings.contact_margin;
     for (std::int32_t i = 1; i <= last_capturer; ++i) {
         const Chaser& chaser = chasers[static_cast<std::size_t>(i)];

@@ -6,6 +6,10 @@
 
 #include "model/game_records.h"
 
+// The arena around the screen centre: its outline is drawn at this radius,
+// and a marker farther than this from the centre has escaped.
+constexpr float arena_radius = 240.0f;
+
 // -1 when one of the chasers that can capture touches the marker, else 0.
 std::int8_t test_contact(float x, float y, const ChaserArray& chasers, const RunState& run,
                          const GameSettings& settings);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/numbers.h"
-#include "shell/game.h"
+#include "play/mouse_reading.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ void draw_disc(float x, float y, std::uint32_t colour) {
 }  // namespace
 
 void draw_chasers(const ChaserArray& chasers, const RunState& run) {
-    const std::int32_t count = run.chaser_count < max_chasers ? run.chaser_count : max_chasers;
+    const std::int32_t count = active_chaser_count(run);
     if (count < 1) {
         return;
     }

@@ -6,7 +6,7 @@
 #include "platform.h"
 #include "play/contact_escape_ring.h"
 #include "records/record_capture.h"
-#include "shell/game.h"
+#include "play/mouse_reading.h"
 
 namespace {
 

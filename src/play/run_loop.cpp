@@ -13,12 +13,12 @@
 namespace {
 
 constexpr float next_number = 1.0f;  // a Random argument that asks for a fresh number
-constexpr float arena_radius = 240.0f;
 constexpr std::uint32_t cursor_erase_colour = 0;
 constexpr std::uint32_t cursor_colour = 0xFF64FA64u;
 constexpr int frame_wait_ms = 4;
 constexpr std::uint8_t survival_growth_period = 250;  // a chaser every 251 frames
 
+MarkerStepObserver marker_step_observer = nullptr;
 FrameObserver frame_observer = nullptr;
 
 std::uint32_t random_arena_colour() {
@@ -74,6 +74,8 @@ void grow_survival_swarm(RunState& run) {
 
 }  // namespace
 
+void set_marker_step_observer(MarkerStepObserver observer) { marker_step_observer = observer; }
+
 void set_frame_observer(FrameObserver observer) { frame_observer = observer; }
 
 void place_chasers(ChaserArray& chasers, const ScreenInfo& screen, const GameSettings& settings) {
@@ -93,14 +95,16 @@ void set_up_run(Player& player, ChaserArray& chasers, const ScreenInfo& screen,
     place_chasers(chasers, screen, settings);
 }
 
-FrameOutcome play_frame(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
-                        const ScreenInfo& screen, const GameSettings& settings) {
+bool play_frame(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
+                const ScreenInfo& screen, const GameSettings& settings) {
     const bool cursor_on = settings.cursor_on == flag_true;
     if (cursor_on) {
         draw_cursor_marker(player, cursor_erase_colour);
     }
     move_marker(player, screen);
-    const FrameOutcome reading{false, player.mouse_x, player.mouse_y, player.buttons};
+    if (marker_step_observer != nullptr) {
+        marker_step_observer(player);
+    }
     if (cursor_on) {
         draw_cursor_marker(player, cursor_colour);
     }
@@ -123,8 +127,7 @@ FrameOutcome play_frame(Player& player, RecordTable& records, ChaserArray& chase
         grow_survival_swarm(run);
     }
     platform::wait_interruptible(frame_wait_ms);
-    const bool leave = platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
-    return {leave, reading.mouse_x, reading.mouse_y, reading.buttons};
+    return platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
 }
 
 void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunState& run,
@@ -133,12 +136,11 @@ void play_run(Player& player, RecordTable& records, ChaserArray& chasers, RunSta
     run.ring_state = ring_none;
     set_up_run(player, chasers, screen, settings);
     for (std::int32_t frame = 1;; ++frame) {
-        const FrameOutcome outcome = play_frame(player, records, chasers, run, screen, settings);
+        const bool leave = play_frame(player, records, chasers, run, screen, settings);
         if (frame_observer != nullptr) {
-            frame_observer({player, chasers, run, settings, frame, outcome.mouse_x, outcome.mouse_y,
-                            outcome.buttons});
+            frame_observer({player, chasers, run, settings, frame});
         }
-        if (outcome.leave) {
+        if (leave) {
             return;
         }
     }

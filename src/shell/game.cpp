@@ -37,13 +37,6 @@ bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true
 
 void set_title_left_observer(TitleLeftObserver observer) { title_left_observer = observer; }
 
-void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons) {
-    const platform::MouseReading reading = platform::read_mouse();
-    mouse_x = reading.x;
-    mouse_y = reading.y;
-    buttons = reading.buttons;
-}
-
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
     screen.width = screen_width;
     screen.height = screen_height;
@@ -63,16 +56,8 @@ void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, 
     settings.contact_margin = contact_margin;
 }
 
-int run_game() {
-    platform::seed_random(platform::clock_seconds());
-    ScreenInfo screen{};
-    Player player{};
-    ChaserArray chasers{};
-    RecordTable records{};
-    RunState run{};
-    GameSettings settings{};
-    start_up(screen, records, settings, run);
-
+void play_game(Player& player, ChaserArray& chasers, RecordTable& records, RunState& run,
+               const ScreenInfo& screen, GameSettings& settings) {
     for (;;) {
         title_screen(player, screen, records, settings);
         if (title_left_observer != nullptr) {
@@ -94,10 +79,21 @@ int run_game() {
             }
         }
         if (run.end_code == end_none || esc_down() || run.quit_flag == flag_true) {
-            break;
+            return;
         }
     }
+}
 
+int run_game() {
+    platform::seed_random(platform::clock_seconds());
+    ScreenInfo screen{};
+    Player player{};
+    ChaserArray chasers{};
+    RecordTable records{};
+    RunState run{};
+    GameSettings settings{};
+    start_up(screen, records, settings, run);
+    play_game(player, chasers, records, run, screen, settings);
     for (ImageBuffer thumbnail : records.thumbnail) {
         platform::destroy_image(thumbnail);
     }

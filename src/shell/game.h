@@ -11,8 +11,10 @@ int run_game();
 
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run);
 
-// The mouse position and buttons; -1 in all three when there is no reading.
-void read_mouse(std::int32_t& mouse_x, std::int32_t& mouse_y, std::int32_t& buttons);
+// The title screen and the runs, one after another, until the player quits,
+// on records that start_up has filled.
+void play_game(Player& player, ChaserArray& chasers, RecordTable& records, RunState& run,
+               const ScreenInfo& screen, GameSettings& settings);
 
 // Told every time the title screen has been left, for traces and tests (the
 // game itself installs none).

@@ -5,8 +5,8 @@
 
 #include "model/numbers.h"
 #include "platform.h"
+#include "play/mouse_reading.h"
 #include "play/play_field.h"
-#include "shell/game.h"
 
 namespace {
 

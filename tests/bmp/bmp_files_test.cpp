@@ -29,7 +29,7 @@ bool is_untouched(platform::ImageBuffer image, std::uint16_t colour) {
                        [colour](std::uint16_t p) { return p == colour; });
 }
 
-TEST_F(BmpTest, LoadsOnlyRegularFilesOfAcceptedSize) {
+TEST_F(BmpImage, LoadsOnlyRegularFilesOfAcceptedSize) {
     platform::ImageBuffer image = make_image(4, 4, 0xFF1046A0u);
     ASSERT_TRUE(is_untouched(image, 0x1234));
 
@@ -57,14 +57,14 @@ TEST_F(BmpTest, LoadsOnlyRegularFilesOfAcceptedSize) {
     EXPECT_EQ(image->pixels[1], 0x1234);
 }
 
-TEST_F(BmpTest, NullImageIsNeitherLoadedNorSaved) {
+TEST_F(BmpImage, NullImageIsNeitherLoadedNorSaved) {
     write_bytes(path("red.bmp"), one_red_pixel());
     EXPECT_FALSE(platform::load_bmp_into_image(path("red.bmp").c_str(), nullptr));
     EXPECT_FALSE(platform::save_image_bmp(path("none.bmp").c_str(), nullptr));
     EXPECT_FALSE(fs::exists(path("none.bmp")));
 }
 
-TEST_F(BmpTest, SaveReplacesAnOldFileWhole) {
+TEST_F(BmpImage, SaveReplacesAnOldFileWhole) {
     const Bytes old_content(100000, 0x5A);  // longer than the new file
     write_bytes(path("high1.bmp"), old_content);
     platform::ImageBuffer image = make_image(160, 120, 0xFFFFFFFFu);
@@ -76,7 +76,7 @@ TEST_F(BmpTest, SaveReplacesAnOldFileWhole) {
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high1.bmp"});
 }
 
-TEST_F(BmpTest, SavedFileTakesItsModeFromTheUmask) {
+TEST_F(BmpImage, SavedFileTakesItsModeFromTheUmask) {
     platform::ImageBuffer image = make_image(2, 2, 0xFF000000u);
     for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
         SCOPED_TRACE(mask);
@@ -91,7 +91,7 @@ TEST_F(BmpTest, SavedFileTakesItsModeFromTheUmask) {
 }
 
 // The file size limit makes the write stop partway through the new file.
-TEST_F(BmpTest, SaveThatFailsMidwayKeepsTheOldFile) {
+TEST_F(BmpImage, SaveThatFailsMidwayKeepsTheOldFile) {
     write_bytes(path("high1.bmp"), {9, 8, 7});
     platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
     rlimit previous{};
@@ -109,13 +109,13 @@ TEST_F(BmpTest, SaveThatFailsMidwayKeepsTheOldFile) {
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high1.bmp"});
 }
 
-TEST_F(BmpTest, SaveIntoAMissingDirectoryFails) {
+TEST_F(BmpImage, SaveIntoAMissingDirectoryFails) {
     platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
     EXPECT_FALSE(platform::save_image_bmp(path("no/such/place/high0.bmp").c_str(), image));
     EXPECT_TRUE(names_in_directory().empty());
 }
 
-TEST_F(BmpTest, SaveOntoADirectoryLeavesItAsItWas) {
+TEST_F(BmpImage, SaveOntoADirectoryLeavesItAsItWas) {
     fs::create_directory(path("high2.bmp"));
     write_bytes(path("high2.bmp") / "inside", {1, 2, 3});
     platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
@@ -130,7 +130,7 @@ TEST_F(BmpTest, SaveOntoADirectoryLeavesItAsItWas) {
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high2.bmp"});
 }
 
-TEST_F(BmpTest, SaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
+TEST_F(BmpImage, SaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     write_bytes(path("high0.bmp"), {9, 8, 7});
     fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(directory_.c_str(), W_OK) == 0) {

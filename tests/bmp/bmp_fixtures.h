@@ -166,7 +166,7 @@ inline Bytes read_bytes(const std::filesystem::path& path) {
 
 // A screen opened on the headless back end and a scratch directory of the
 // test's own, removed afterwards.
-class BmpTest : public ::testing::Test {
+class BmpImage : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::reset();

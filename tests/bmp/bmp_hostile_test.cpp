@@ -146,7 +146,7 @@ std::vector<Hostile> hostile_files() {
     };
 }
 
-TEST_F(BmpTest, RefusedFilesLeaveTheImageUntouched) {
+TEST_F(BmpImage, RefusedFilesLeaveTheImageUntouched) {
     for (const Hostile& hostile : hostile_files()) {
         SCOPED_TRACE(hostile.name);
         DecodedPicture picture;

@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 54> thumbnail_header = {
     0x00, 0x00, 0x00, 0x00,  // important colours
 };
 
-TEST_F(BmpTest, SavedThumbnailHasTheExactHeadersAndLength) {
+TEST_F(BmpImage, SavedThumbnailHasTheExactHeadersAndLength) {
     platform::ImageBuffer image = make_image(160, 120, 0xFF123456u);
     ASSERT_TRUE(platform::save_image_bmp(path("high0.bmp").c_str(), image));
 
@@ -95,7 +95,7 @@ TEST(BmpWriter, StoresRowsBottomUpPaddedWithZeros) {
 // a green value with its top bit set and its lowest bit clear comes back with
 // the lowest bit set (32 is stored as 0x84 and read back as 33). Red, blue
 // and every other green value come back as they were.
-TEST_F(BmpTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
+TEST_F(BmpImage, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
     platform::ImageBuffer saved = make_image(256, 256, 0xFF000000u);
     for (std::size_t i = 0; i < saved->pixels.size(); ++i) {
         saved->pixels[i] = static_cast<std::uint16_t>(i);
@@ -118,7 +118,7 @@ TEST_F(BmpTest, SaveThenLoadGivesBackEveryColourAsTheFormatAllows) {
     EXPECT_EQ(loaded->pixels[0x0420], 0x0420);
 }
 
-TEST_F(BmpTest, LoadingKeepsTheTopBitsOfEachChannel) {
+TEST_F(BmpImage, LoadingKeepsTheTopBitsOfEachChannel) {
     BmpLayout layout;
     layout.width = 3;
     layout.height = 1;
@@ -157,7 +157,7 @@ BmpLayout pattern_picture(int width, int height) {
     return layout;
 }
 
-TEST_F(BmpTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
+TEST_F(BmpImage, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
     write_bytes(path("high0.bmp"), make_bmp(pattern_picture(320, 240)));
     platform::ImageBuffer image = make_image(160, 120, 0xFF000000u);
 
@@ -169,7 +169,7 @@ TEST_F(BmpTest, LargerPictureIsCutToTheThumbnailsTopLeftPart) {
     }
 }
 
-TEST_F(BmpTest, SmallerPictureFillsTheTopLeftCornerAndLeavesTheRest) {
+TEST_F(BmpImage, SmallerPictureFillsTheTopLeftCornerAndLeavesTheRest) {
     write_bytes(path("high0.bmp"), make_bmp(pattern_picture(80, 60)));
     const std::uint16_t before = 0xA8B5;  // an odd colour, so that a black write shows
     platform::ImageBuffer image = make_image(160, 120, 0xFFA814A8u);
@@ -323,7 +323,7 @@ std::vector<Variant> accepted_variants() {
     };
 }
 
-TEST_F(BmpTest, LoadsEveryAcceptedVariant) {
+TEST_F(BmpImage, LoadsEveryAcceptedVariant) {
     for (Variant& variant : accepted_variants()) {
         SCOPED_TRACE(variant.name);
         const Picture& picture = *variant.picture;

@@ -39,16 +39,19 @@ constexpr const char* escape_and_quit =
     "850 mouse 639 240 0\n"
     "3000 press esc\n";
 
-int play_whole_game() {
+void play_whole_game() {
     platform::headless::reset();
     platform::headless::set_limit(600'000'000'000, hung);
     game_test::load_script(escape_and_quit);
-    return run_game();
+    run_game();
 }
 
-// The results screen's outcome stays on the last screen.
+// The results screen's outcome stays on the last screen, and the game ended
+// through the Esc pressed there.
 void expect_the_escape_was_played() {
     EXPECT_EQ(game_test::text_cells(9, 36, 7), game_test::cells_showing("ESCAPE!", 0xFF96FA96u));
+    EXPECT_EQ(platform::is_key_down(platform::scan::esc), -1);
+    EXPECT_GE(platform::headless::now_ns(), 3'000'000'000);
 }
 
 class FileFaults : public records_test::RecordsTest {};
@@ -63,7 +66,7 @@ TEST_F(FileFaults, AReadOnlyDirectoryChangesNothing) {
         if (records_test::can_create_file_in(directory())) {
             GTEST_SKIP() << "this system lets the test write into a read-only directory";
         }
-        EXPECT_EQ(play_whole_game(), 0);
+        play_whole_game();
     }
     expect_the_escape_was_played();
     EXPECT_EQ(directory_contents(directory()), before);
@@ -72,7 +75,7 @@ TEST_F(FileFaults, AReadOnlyDirectoryChangesNothing) {
 TEST_F(FileFaults, NamesTakenByDirectoriesAreLeftAlone) {
     fs::create_directory("high.dat");
     fs::create_directory("high0.bmp");
-    EXPECT_EQ(play_whole_game(), 0);
+    play_whole_game();
     expect_the_escape_was_played();
     EXPECT_TRUE(fs::is_directory("high.dat"));
     EXPECT_TRUE(fs::is_directory("high0.bmp"));
@@ -82,7 +85,8 @@ TEST_F(FileFaults, NamesTakenByDirectoriesAreLeftAlone) {
 TEST_F(FileFaults, APictureNameTakenByADirectoryStillSavesTheScore) {
     write_file("high.dat", le32(-1));
     fs::create_directory("high0.bmp");
-    EXPECT_EQ(play_whole_game(), 0);
+    play_whole_game();
+    expect_the_escape_was_played();
     EXPECT_EQ(read_file("high.dat"), le32(0));
     EXPECT_TRUE(fs::is_directory("high0.bmp"));
 }
@@ -107,7 +111,8 @@ TEST_F(FileFaults, BrokenPicturesAreReplacedByTheNewRecord) {
         SCOPED_TRACE(c.name);
         write_file("high.dat", le32(-1));
         write_file("high0.bmp", c.bytes);
-        EXPECT_EQ(play_whole_game(), 0);
+        play_whole_game();
+        expect_the_escape_was_played();
         const auto picture = read_file("high0.bmp");
         ASSERT_TRUE(picture.has_value());
         EXPECT_EQ(picture->size(), 57654u);
@@ -164,7 +169,7 @@ TEST_F(FullDisk, TheOldPictureStaysWholeAndTheGameGoesOn) {
     const Bytes old_picture(57654, 0x42);
     write_file("high0.bmp", old_picture);
     fill_the_disk();
-    EXPECT_EQ(play_whole_game(), 0);
+    play_whole_game();
     expect_the_escape_was_played();
     EXPECT_EQ(read_file("high0.bmp"), old_picture);
     // The score fits in the file's page that is already there.

@@ -22,26 +22,11 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
-int frames_seen = 0;
-long allocations_at_frame_2 = 0;
-long allocations_at_last_frame = 0;
-
-void count_frame(const FrameView& frame) {
-    ++frames_seen;
-    // Keep the swarm away so that the run goes on.
-    for (Chaser& chaser : const_cast<ChaserArray&>(frame.chasers)) {
+// Keeps the swarm away so that the run goes on.
+void keep_the_swarm_away(ChaserArray& chasers) {
+    for (Chaser& chaser : chasers) {
         chaser.x = chaser.last_x = 5.0f;
         chaser.y = chaser.last_y = 5.0f;
-    }
-    if (frames_seen == 2) {
-        allocations_at_frame_2 = allocations.load();
-    }
-    if (frames_seen == 2000) {
-        allocations_at_last_frame = allocations.load();
-        platform::headless::Event esc;
-        esc.kind = platform::headless::EventKind::press;
-        esc.scan_code = platform::scan::esc;
-        platform::headless::apply(esc);
     }
 }
 
@@ -70,11 +55,19 @@ TEST_F(FrameAllocations, NoneOverTwoThousandFramesOfEveryStep) {
     GameSettings settings = game_test::settings_for(mode_survival);
     settings.cursor_on = -1;
     const ScreenInfo screen = game_test::standard_screen();
-    set_frame_observer(count_frame);
-    play_run(player, records, chasers, run, screen, settings);
-    set_frame_observer(nullptr);
+    set_up_run(player, chasers, screen, settings);
+    long allocations_at_frame_2 = 0;
+    bool left = false;
+    for (int frame = 1; frame <= 2000 && !left; ++frame) {
+        left = play_frame(player, records, chasers, run, screen, settings);
+        keep_the_swarm_away(chasers);
+        if (frame == 2) {
+            allocations_at_frame_2 = allocations.load();
+        }
+    }
+    const long allocations_at_last_frame = allocations.load();
 
-    EXPECT_EQ(frames_seen, 2001);
+    EXPECT_FALSE(left);
     EXPECT_EQ(run.end_code, 0);
     EXPECT_GT(run.chaser_count, 200);
     EXPECT_EQ(allocations_at_last_frame - allocations_at_frame_2, 0);

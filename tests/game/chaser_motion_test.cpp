@@ -119,6 +119,42 @@ TEST_F(ChaserMotion, PullFarOutsideTheArena) {
     EXPECT_NEAR(first().x - 580.0, -0.5 * 0.25, 1e-6);
 }
 
+TEST_F(ChaserMotion, OnePursuitStepOffTheMarkersAxesWithTheMarkerMoving) {
+    // Worked by hand from the pursuit's rules (float32 rounding with struct
+    // packing in Python), with the generator's first two draws after seed 0,
+    // 0x5481674D / 2^32 = 0.33009954099543393 and 0x543BDDA3 / 2^32 =
+    // 0.32903847913257778 (tests/platform/random_expected.inc):
+    //   marker (20, 60), moved from (18, 59.5); chaser (-0.25, -0.0625),
+    //   sway 120 with sway_dir +1, speed 0.75.
+    //   swing: sway 121; sway_offset = f32(0.0067709391 x 121) = 0.819283605
+    //   aim: x 20.25 + r 2 0.5 = 20.5800991, y 60.0625 + r' 0.5 0.5 = 60.1447601
+    //   heading: atan2 = 1.2411085109787376, stored 1.24110854
+    //   cos 0.32374764879713513, sin 0.9461434668687021 of the stored heading
+    //   swing steps (unstored cos, sin): 0.265241146, 0.775159836
+    //   pull bases (240 - 20.25) / 480, (240 - 60.0625) / 480, squared
+    //   0.20959230701842954 and 0.14052737536235643, times the stored cos
+    //   0.323747635 and sin 0.946143448: steps 0.333096147, 0.908118904
+    //   move: x = f32(0.75 x 0.333096147 - 0.25) = -0.000177890062,
+    //         y = f32(0.75 x 0.908118904 - 0.0625) = 0.618589163
+    // Near 0 the float32 x is fine enough to tell every other reading apart:
+    // no lead (-0.00347117335), the heading not stored (-0.000177867711),
+    // the stored cosine in the swing step (-0.000177912414), the unstored
+    // one in the pull (-0.000177867711), the draws swapped (-0.000190339983).
+    marker.x = 20.0f;
+    marker.y = 60.0f;
+    marker.last_x = 18.0f;
+    marker.last_y = 59.5f;
+    place_first(-0.25f, -0.0625f, 120.0f, 1, 0.75f);
+    platform::seed_random(0);
+    move_chasers(marker, chasers, run);
+    EXPECT_EQ(first().sway, 121.0f);
+    EXPECT_EQ(first().sway_offset, 0.819283605f);
+    EXPECT_EQ(first().x, -0.000177890062f);
+    EXPECT_EQ(first().y, 0.618589163f);
+    EXPECT_EQ(first().last_x, -0.25f);
+    EXPECT_EQ(first().last_y, -0.0625f);
+}
+
 TEST_F(ChaserMotion, TwoDrawsPerActiveChaserInIndexOrder) {
     run.chaser_count = 7;
     for (int i = 1; i <= 7; ++i) {

@@ -10,14 +10,14 @@ namespace {
 using game_test::HeadlessTest;
 using game_test::rgb565;
 
-class ContactTest : public HeadlessTest {
+class Contact : public HeadlessTest {
 protected:
     ChaserArray chasers{};
     RunState run{};
     const GameSettings settings = game_test::settings_for(mode_escape);
 };
 
-TEST_F(ContactTest, ThresholdsAroundTheMarker) {
+TEST_F(Contact, ThresholdsAroundTheMarker) {
     struct Case {
         float x, y;
         std::int8_t expected;
@@ -41,7 +41,7 @@ TEST_F(ContactTest, ThresholdsAroundTheMarker) {
     }
 }
 
-TEST_F(ContactTest, TheHighestActiveChaserNeverCaptures) {
+TEST_F(Contact, TheHighestActiveChaserNeverCaptures) {
     for (int i = 1; i <= 3; ++i) {
         chasers[static_cast<std::size_t>(i)].x = 320.0f;
         chasers[static_cast<std::size_t>(i)].y = 240.0f;
@@ -56,7 +56,7 @@ TEST_F(ContactTest, TheHighestActiveChaserNeverCaptures) {
     EXPECT_EQ(test_contact(320.0f, 240.0f, chasers, run, settings), -1);
 }
 
-TEST(EscapeTest, TheArenaEdgeIsStillInside) {
+TEST(Escape, TheArenaEdgeIsStillInside) {
     struct Case {
         float x, y;
         std::int8_t expected;
@@ -71,7 +71,7 @@ TEST(EscapeTest, TheArenaEdgeIsStillInside) {
     }
 }
 
-class RingTest : public HeadlessTest {
+class Ring : public HeadlessTest {
 protected:
     Player player{};
     RunState run{};
@@ -92,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(RingTest, PickUpDistanceIsBelowEight) {
+TEST_F(Ring, PickUpDistanceIsBelowEight) {
     struct Case {
         float x, y;
         bool collected;
@@ -111,7 +111,7 @@ TEST_F(RingTest, PickUpDistanceIsBelowEight) {
     }
 }
 
-TEST_F(RingTest, CollectionByMode) {
+TEST_F(Ring, CollectionByMode) {
     struct Case {
         std::uint8_t mode;
         std::int8_t ring_state_after;
@@ -135,7 +135,7 @@ TEST_F(RingTest, CollectionByMode) {
     }
 }
 
-TEST_F(RingTest, NoNewRingAfterTheEscapeRingWasTaken) {
+TEST_F(Ring, NoNewRingAfterTheEscapeRingWasTaken) {
     run.ring_state = -2;
     platform::seed_random(5);
     update_ring(player, run, screen, game_test::settings_for(mode_escape));
@@ -147,7 +147,7 @@ TEST_F(RingTest, NoNewRingAfterTheEscapeRingWasTaken) {
     EXPECT_EQ(platform::random_number(1.0f), first) << "no draw was made";
 }
 
-TEST_F(RingTest, ChaserCountStaysAtThreeHundred) {
+TEST_F(Ring, ChaserCountStaysAtThreeHundred) {
     run.chaser_count = 300;
     ring_at(400, 300);
     player.x = 400.0f;
@@ -168,7 +168,7 @@ Place ring_place_for_next_draws() {
             static_cast<int>(std::nearbyint(240 - std::cos(static_cast<double>(angle)) * dist))};
 }
 
-TEST_F(RingTest, PlacedRingIsDrawnAndLiesInTheArena) {
+TEST_F(Ring, PlacedRingIsDrawnAndLiesInTheArena) {
     for (int seed = 0; seed < 200; ++seed) {
         platform::seed_random(seed);
         const Place expected = ring_place_for_next_draws();
@@ -187,7 +187,7 @@ TEST_F(RingTest, PlacedRingIsDrawnAndLiesInTheArena) {
     }
 }
 
-TEST_F(RingTest, APlaceWithinTheRadiusOfTheMarkerIsDrawnAgain) {
+TEST_F(Ring, APlaceWithinTheRadiusOfTheMarkerIsDrawnAgain) {
     platform::seed_random(7);
     const Place first = ring_place_for_next_draws();
     const Place second = ring_place_for_next_draws();
@@ -195,15 +195,15 @@ TEST_F(RingTest, APlaceWithinTheRadiusOfTheMarkerIsDrawnAgain) {
     player.x = static_cast<float>(first.x);  // right on the first place
     player.y = static_cast<float>(first.y);
     run.ring_state = 0;
+    ASSERT_GT(std::hypot(second.x - player.x, second.y - player.y), 7.0)
+        << "the seed's second place lies away from the marker";
     update_ring(player, run, screen, game_test::settings_for(mode_survival));
-    if (std::hypot(second.x - player.x, second.y - player.y) > 7.0) {
-        EXPECT_EQ(run.ring_x, second.x);
-        EXPECT_EQ(run.ring_y, second.y);
-    }
+    EXPECT_EQ(run.ring_x, second.x);
+    EXPECT_EQ(run.ring_y, second.y);
     EXPECT_GT(std::hypot(run.ring_x - player.x, run.ring_y - player.y), 7.0);
 }
 
-TEST_F(RingTest, ARingPlacedBetweenSevenAndEightFromTheMarkerIsTakenAtOnce) {
+TEST_F(Ring, ARingPlacedBetweenSevenAndEightFromTheMarkerIsTakenAtOnce) {
     platform::seed_random(11);
     const Place place = ring_place_for_next_draws();
     platform::seed_random(11);

@@ -27,10 +27,10 @@ float after_move(float coordinate, float step) { return static_cast<float>(0.1 *
 
 struct SpeedLawCase {
     int offset;
-    float step;  // s as the speed-law table prints it
+    float step;  // s as the game stores it, worked by hand from the speed law
 };
 
-TEST_F(MarkerMotion, SpeedLawTableOnBothAxesAndBothSigns) {
+TEST_F(MarkerMotion, SpeedLawOnBothAxesAndBothSigns) {
     const SpeedLawCase cases[] = {
         {0, 0.0f},          {15, 0.5f},         {30, 0.70710683f},  {59, 0.9916317f},
         {60, 1.0002284f},   {90, 1.7071068f},   {119, 1.9916317f},  {120, 3.000323f},
@@ -60,7 +60,7 @@ TEST_F(MarkerMotion, SpeedLawTableOnBothAxesAndBothSigns) {
     }
 }
 
-TEST_F(MarkerMotion, MovesFromTheTextExamples) {
+TEST_F(MarkerMotion, FullSpeedTheFirstBandAndTheJumpAt120) {
     // Offset (300, 0): about +1.0000457 per frame, y untouched.
     pointer_at(620, 240, 0);
     move_marker(player, screen);

@@ -33,13 +33,6 @@ void press(const char* key, bool down) {
     platform::headless::apply(event);
 }
 
-// Between two frames a test may rearrange the field, as a debugger would:
-// the records are the test's own, the observer only sees them as const.
-template <typename T>
-T& rearrange(const T& record) {
-    return const_cast<T&>(record);
-}
-
 class RunLoop : public HeadlessTest {
 protected:
     Player player{};
@@ -67,11 +60,38 @@ protected:
         on_frame = nullptr;
     }
 
-    void play() {
+    void pointer_reading_at_centre() {
         player.mouse_x = 320;
         player.mouse_y = 240;
         player.buttons = 0;
+    }
+
+    void play() {
+        pointer_reading_at_centre();
         play_run(player, records, chasers, run, screen, settings);
+    }
+
+    // A run set up as play_run sets it up and then played by the test frame
+    // by frame, so that it can rearrange its records between two frames.
+    void start_run() {
+        pointer_reading_at_centre();
+        run.end_code = 0;
+        run.ring_state = 0;
+        set_up_run(player, chasers, screen, settings);
+    }
+
+    bool play_one_frame() { return play_frame(player, records, chasers, run, screen, settings); }
+
+    void put_first_chaser_at(float x, float y) {
+        chasers[1].x = chasers[1].last_x = x;
+        chasers[1].y = chasers[1].last_y = y;
+    }
+
+    void keep_the_swarm_away() {
+        for (Chaser& chaser : chasers) {
+            chaser.x = chaser.last_x = 5.0f;
+            chaser.y = chaser.last_y = 5.0f;
+        }
     }
 };
 
@@ -111,22 +131,20 @@ TEST_F(RunLoop, ContactInTwoFramesInARowCaptures) {
     game_test::load_script("200 mouse 320 240 1\n250 mouse 320 240 0\n");
     std::vector<std::int8_t> contact;
     std::vector<std::int8_t> end_codes;
-    on_frame = [&](const FrameView& frame) {
-        contact.push_back(frame.player.contact_flag);
-        end_codes.push_back(frame.run.end_code);
-        Chaser& first = rearrange(frame.chasers)[1];
-        first.x = first.last_x = 320.0f;
-        first.y = first.last_y = 240.0f;
-        if (contact.size() == 2) {
-            RunState& state = rearrange(frame.run);
-            state.ring_state = -1;
-            state.ring_x = 320;
-            state.ring_y = 240;
-        }
-    };
     player.carried = 4;
     player.banked = 6;
-    play();
+    start_run();
+    for (bool leave = false; !leave && contact.size() < 10;) {
+        leave = play_one_frame();
+        contact.push_back(player.contact_flag);
+        end_codes.push_back(run.end_code);
+        put_first_chaser_at(320.0f, 240.0f);
+        if (contact.size() == 2) {
+            run.ring_state = -1;
+            run.ring_x = 320;
+            run.ring_y = 240;
+        }
+    }
     EXPECT_EQ(contact, (std::vector<std::int8_t>{0, -1, -1}));
     EXPECT_EQ(end_codes, (std::vector<std::int8_t>{0, 0, -1}));
     EXPECT_EQ(run.end_code, -1);
@@ -137,18 +155,13 @@ TEST_F(RunLoop, ContactInTwoFramesInARowCaptures) {
 
 TEST_F(RunLoop, OneFrameOfContactOnlyArmsTheRule) {
     std::vector<std::int8_t> contact;
-    on_frame = [&](const FrameView& frame) {
-        contact.push_back(frame.player.contact_flag);
-        EXPECT_EQ(frame.run.end_code, 0);
-        Chaser& first = rearrange(frame.chasers)[1];
-        const bool on_marker = contact.size() % 2 == 1;  // contact in every other frame
-        first.x = first.last_x = on_marker ? 320.0f : 100.0f;
-        first.y = first.last_y = on_marker ? 240.0f : 100.0f;
-        if (contact.size() == 8) {
-            press("esc", true);
-        }
-    };
-    play();
+    start_run();
+    for (int frame = 1; frame <= 9; ++frame) {
+        EXPECT_FALSE(play_one_frame());
+        contact.push_back(player.contact_flag);
+        const bool on_marker = frame % 2 == 1;  // contact in every other frame
+        put_first_chaser_at(on_marker ? 320.0f : 100.0f, on_marker ? 240.0f : 100.0f);
+    }
     EXPECT_EQ(contact, (std::vector<std::int8_t>{0, -1, 0, -1, 0, -1, 0, -1, 0}));
     EXPECT_EQ(run.end_code, 0);
 }
@@ -158,26 +171,17 @@ TEST_F(RunLoop, AFrameOfBothCaptureAndEscapeEndsTheRunOnce) {
     // outside it together, so the contact rule ends the run and the escape
     // test would end it again.
     game_test::load_script("200 mouse 320 240 1\n250 mouse 320 240 0\n");
-    int frames = 0;
-    on_frame = [&](const FrameView& frame) {
-        ++frames;
-        Chaser& first = rearrange(frame.chasers)[1];
-        Player& marker = rearrange(frame.player);
-        if (frames == 1) {
-            first.x = first.last_x = 320.0f;
-            first.y = first.last_y = 240.0f;
-        }
-        if (frames == 2) {
-            ASSERT_EQ(frame.player.contact_flag, -1);
-            marker.x = marker.last_x = 600.0f;
-            first.x = first.last_x = 600.0f;
-            marker.carried = 3;
-        }
-    };
     player.banked = 2;
     player.streak_best = 4;
-    play();
-    EXPECT_EQ(frames, 3);
+    start_run();
+    EXPECT_FALSE(play_one_frame());
+    put_first_chaser_at(320.0f, 240.0f);
+    EXPECT_FALSE(play_one_frame());
+    ASSERT_EQ(player.contact_flag, -1);
+    player.x = player.last_x = 600.0f;
+    put_first_chaser_at(600.0f, 240.0f);
+    player.carried = 3;
+    EXPECT_TRUE(play_one_frame());
     EXPECT_EQ(run.end_code, -1);
     EXPECT_EQ(player.banked, 5) << "the rings are banked once";
     EXPECT_EQ(player.streak_best, 5);
@@ -190,18 +194,15 @@ TEST_F(RunLoop, LeavingTheArenaEndsTheRunAsAnEscape) {
     game_test::load_script("0 mouse 639 240 0\n1500 mouse 320 240 2\n1550 mouse 320 240 0\n");
     int frames = 0;
     float last_inside = 0.0f;
-    on_frame = [&](const FrameView& frame) {
+    start_run();
+    for (bool leave = false; !leave && frames < 1000;) {
+        leave = play_one_frame();
         ++frames;
-        for (Chaser& chaser : rearrange(frame.chasers)) {
-            chaser.x = chaser.last_x = 5.0f;
-            chaser.y = chaser.last_y = 5.0f;
+        keep_the_swarm_away();
+        if (run.end_code == 0) {
+            last_inside = player.x;
         }
-        if (frame.run.end_code == 0) {
-            last_inside = frame.player.x;
-        }
-    };
-    player.carried = 0;
-    play();
+    }
     EXPECT_EQ(run.end_code, -2) << "the results screen was left with the right button";
     EXPECT_LE(last_inside, 560.0f);
     EXPECT_GT(player.x, 560.0f);
@@ -213,26 +214,20 @@ TEST_F(RunLoop, SurvivalGrowthCountsOnAcrossRuns) {
     run.chaser_count = 9;
     run.survival_ticks = 0;
     std::vector<std::int32_t> counts;
-    int frames_to_play = 100;
-    on_frame = [&](const FrameView& frame) {
-        counts.push_back(frame.run.chaser_count);
-        for (Chaser& chaser : rearrange(frame.chasers)) {
-            chaser.x = chaser.last_x = 5.0f;
-            chaser.y = chaser.last_y = 5.0f;
-        }
-        if (static_cast<int>(counts.size()) == frames_to_play - 1) {
-            press("esc", true);
+    const auto play_frames = [&](int frames) {
+        counts.clear();
+        start_run();
+        for (int frame = 1; frame <= frames; ++frame) {
+            EXPECT_FALSE(play_one_frame());
+            counts.push_back(run.chaser_count);
+            keep_the_swarm_away();
         }
     };
-    play();
-    EXPECT_EQ(counts.size(), 100u);
+    play_frames(100);
     EXPECT_EQ(run.survival_ticks, 100);
     EXPECT_EQ(run.chaser_count, 9);
 
-    press("esc", false);
-    counts.clear();
-    frames_to_play = 152;
-    play();
+    play_frames(152);
     ASSERT_EQ(counts.size(), 152u);
     EXPECT_EQ(counts[149], 9) << "frame 150 of the second run";
     EXPECT_EQ(counts[150], 10) << "frame 151: 251 frames since the last growth";

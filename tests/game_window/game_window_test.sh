@@ -96,18 +96,15 @@ await_game_end() {
     game_pid=
 }
 
-# Input, held long enough for a pass of the game's loops to see it.
+# Input. The game reads buttons and keys as levels, once per pass of its
+# loops, and a loaded machine may stretch a pass: a click is therefore
+# repeated until what it should bring about is seen (the checks below poll
+# the display), never trusted to a fixed hold.
 click() { # BUTTON SCREEN_X SCREEN_Y
     xdotool mousemove --sync "$(display_x "$2")" "$(display_y "$3")"
     xdotool mousedown "$1"
-    sleep 0.15
+    sleep 0.1
     xdotool mouseup "$1"
-}
-
-hold_key() { # KEYSYM
-    xdotool keydown "$1"
-    sleep 0.2
-    xdotool keyup "$1"
 }
 
 # Checks of the display ------------------------------------------------------
@@ -142,6 +139,29 @@ expect_text() { # WHAT TIMEOUT_MS ROW COLUMN RRGGBB TEXT
     expect "$1" text $picture "$2" "$3" "$4" "$5" "$6"
 }
 
+# Clicks, again and again for up to 30 s, until the helper check holds (each
+# try polls the display for up to 5 s, so that a click is only repeated when
+# the game missed it), then reports the check.
+click_until() { # WHAT BUTTON SCREEN_X SCREEN_Y HELPER-COMMAND HELPER-ARGUMENTS...
+    local what=$1 button=$2 x=$3 y=$4 command=$5
+    shift 5
+    local until=$(($(now_ms) + 30000))
+    while [ "$(now_ms)" -lt "$until" ]; do
+        click "$button" "$x" "$y"
+        # shellcheck disable=SC2086
+        if "$helper" "$command" $picture 5000 "$@" >/dev/null 2>&1; then
+            pass "$what"
+            return 0
+        fi
+        game_running || break
+    done
+    # shellcheck disable=SC2086
+    expect "$what" "$command" $picture 0 "$@"
+}
+
+# The pixels of the run's arena outline, the title page gone.
+arena_pixels=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
+
 # Sets marker_x and marker_y to where the marker is found in the screen
 # rectangle within the time.
 find_marker() { # TIMEOUT_MS X1 Y1 X2 Y2
@@ -174,8 +194,7 @@ expect_title_page() { # WHAT MODE-NAME
 
 # The run's arena outline, the title page gone.
 expect_arena() { # WHAT TIMEOUT_MS
-    expect_pixels "$1" "$2" "320,0,arena" "80,240,arena" "560,240,arena" \
-        "320,168,000000" "1,30,000000"
+    expect_pixels "$1" "$2" "${arena_pixels[@]}"
 }
 
 # The results screen's outcome line, whichever way the run ended.
@@ -232,10 +251,27 @@ expect_marker_driven_up_left() { # WHAT
     fi
 }
 
+# Sets marker_x and marker_y to where the marker comes to rest in the
+# rectangle: seen at the same place twice, 300 ms apart, within the time.
+await_marker_at_rest() { # TIMEOUT_MS X1 Y1 X2 Y2
+    local until=$(($(now_ms) + $1))
+    shift
+    while [ "$(now_ms)" -lt "$until" ]; do
+        find_marker 5000 "$@" || return 1
+        local seen_x=$marker_x seen_y=$marker_y
+        sleep 0.3
+        if find_marker 100 "$seen_x" "$seen_y" "$seen_x" "$seen_y"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Esc held ends the program with status 0 and the record file is there.
 expect_esc_ends() { # WHAT
-    hold_key Escape
+    xdotool keydown Escape
     await_game_end
+    xdotool keyup Escape
     if [ "$game_status" -eq 0 ]; then
         pass "$1: Esc held ends the program with exit status 0"
     else
@@ -273,18 +309,16 @@ play_one_to_one() {
     start_game small || return 1
     expect_title_page "title page" ESCAPE || return 1
 
-    click 2 600 40
-    expect_text "the middle button in the red box chooses SURVIVAL" 5000 3 38 E1E196 \
+    click_until "the middle button in the red box chooses SURVIVAL" 2 600 40 text 3 38 E1E196 \
         "SURVIVAL    " || return 1
 
-    click 1 320 300
-    expect_arena "a left click below the green line starts a run: the arena outline" 5000 ||
-        return 1
+    click_until "a left click below the green line starts a run: the arena outline" 1 320 300 \
+        pixels "${arena_pixels[@]}" || return 1
 
     # Steered to the right (offset 240, full speed), the marker escapes
     # within about a second.
     xdotool mousemove --sync 560 240
-    if find_marker 3000 330 238 639 242; then
+    if find_marker 10000 330 238 639 242; then
         pass "the pointer right of the centre steers the marker right: at ($marker_x, $marker_y)"
     else
         fail "the pointer right of the centre: no marker right of the centre: $marker_found"
@@ -297,10 +331,10 @@ play_one_to_one() {
         fail "the close box during play ended the program"
         return 1
     fi
-    expect_outcome_line "the run goes on after the close box to its end" 5000 || return 1
+    expect_outcome_line "the run goes on after the close box to its end" 20000 || return 1
 
-    click 1 320 300
-    expect_arena "a left click on the results screen starts the next run" 5000 || return 1
+    click_until "a left click on the results screen starts the next run" 1 320 300 \
+        pixels "${arena_pixels[@]}" || return 1
     expect_text "the next run's screen is cleared" 1000 9 36 000000 "        "
     cover 600 0 40 40 400 focus || return 1
     expect_marker_driven_up_left "the keyboard focus taken away mid-run"
@@ -323,13 +357,11 @@ play_twice_the_size() {
     start_game large || return 1
     expect_title_page "title page at twice the size" ESCAPE || return 1
 
-    click 3 600 40
-    expect_text "the right button in the red box chooses MAXRUN" 5000 3 38 E1E196 \
+    click_until "the right button in the red box chooses MAXRUN" 3 600 40 text 3 38 E1E196 \
         "MAXRUN  " || return 1
 
     # The right button alone below the green line: the credits first.
-    click 3 320 300
-    expect_text "the credits after a right click below the green line" 5000 1 1 C89696 \
+    click_until "the credits after a right click below the green line" 3 320 300 text 1 1 C89696 \
         "Quillmarch" || return 1
     expect_text "the credits' last line" 2000 3 1 E1E196 "dedicated to parlour croquet" ||
         return 1
@@ -365,27 +397,23 @@ play_twice_the_size() {
     cover $((centre_x - 12)) $((centre_y - 12)) 24 24 400 pointer || return 1
     expect_marker_driven_up_left "the pointer out of the game's window mid-run"
     end_cover
-    sleep 0.2
     if ! game_running; then
         fail "the game ended while the pointer was out of its window"
         return 1
     fi
-    # Readings again: with the pointer at the centre the marker stays where
-    # the cover left it, and the pointer straight right of the centre steers
-    # it right along its row.
-    if ! find_marker 2000 0 0 319 239; then
-        fail "the pointer back in the window: no marker up-left of the centre: $marker_found"
+    # Readings again: with the pointer at the centre the marker comes to rest
+    # where the readings came back (on a loaded machine that may be a while
+    # after the cover has gone), and the pointer straight right of the centre
+    # then steers it right along its row.
+    if ! await_marker_at_rest 20000 0 0 319 239; then
+        fail "the pointer back at the centre: the marker did not come to rest up-left of the centre:" \
+            "$marker_found"
         return 1
     fi
     local from_x=$marker_x row=$marker_y
-    sleep 0.2
-    if find_marker 500 "$from_x" "$row" "$from_x" "$row"; then
-        pass "the pointer back at the centre: the marker stays at ($from_x, $row)"
-    else
-        fail "the pointer back at the centre: the marker left ($from_x, $row): $marker_found"
-    fi
+    pass "the pointer back at the centre: the marker rests at ($from_x, $row)"
     xdotool mousemove --sync "$(display_x 560)" "$centre_y"
-    if find_marker 3000 $((from_x + 3)) $((row - 1)) 639 $((row + 1)); then
+    if find_marker 10000 $((from_x + 3)) $((row - 1)) 639 $((row + 1)); then
         pass "the run goes on with the pointer back: the marker steered right to ($marker_x, $marker_y)"
     else
         fail "the pointer back in the window: the marker did not move right from ($from_x, $row): $marker_found"

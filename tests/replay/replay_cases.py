@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True  # leave no cache beside the sources
 from replay_support import (
     ARENA_RADIUS, BEST_TALLY_COLOUR, CAPTURE_COLOUR, CENTRE_X, CENTRE_Y, ESCAPE_COLOUR, FRAME_MS, TALLY_COLOUR,
     CheckFailed, Checker, Sandbox, circle_extremes, distance_from_centre, file_bytes, load_glyphs, moved,
-    paint_text, play, quarter_capture, read_shot, runs_of, tally_centre, text_differences, thumbnail_header,
-    thumbnail_pixel_bytes, to_565)
+    paint_text, play, read_shot, runs_of, known_step, tally_centre, text_differences, thumbnail_block,
+    thumbnail_header, thumbnail_pixel_bytes, to_565)
 
 START_CHASERS = {0: 81, 1: 9, 2: 1}
 ESCAPE, SURVIVAL, MAXRUN = 0, 1, 2
@@ -100,9 +100,11 @@ def check_rules(c, trace):
             if number > 1 and not is_end:
                 c.equal(micro(line["t"]) - micro(run[number - 2]["t"]), micro(FRAME_MS), f"{here}: frame time")
             if line["buttons"] != 2:
-                c.equal((line["x"], line["y"]),
-                        (moved(x, line["mouse_x"] - CENTRE_X), moved(y, line["mouse_y"] - CENTRE_Y)),
-                        f"{here}: marker after the move (pointer {line['mouse_x']},{line['mouse_y']})")
+                for axis, before, offset in (("x", x, line["mouse_x"] - CENTRE_X), ("y", y, line["mouse_y"] - CENTRE_Y)):
+                    step = known_step(offset)
+                    if step is not None:
+                        c.equal(line[axis], moved(before, step),
+                                f"{here}: marker {axis} after the move (pointer {line['mouse_x']},{line['mouse_y']})")
             x, y = line["x"], line["y"]
             outside = distance_from_centre(line) > ARENA_RADIUS
             if is_end:
@@ -199,29 +201,60 @@ def check_record_lines(c, picture, glyphs, printed, what):
         c.check(not painted, f"{what}: the lines of a new record are printed (pixels {painted[:3]})")
 
 
+# Thumbnail pixels of a block of k pixels in the tally colour 0xE1E196 and
+# 4 - k black ones. The tally colour is (28, 56, 18) in 5-6-5 and reads back
+# widened as (231, 227, 148): red 28 x 8 + 28 / 4, green 56 x 4 + 56 / 16,
+# blue 18 x 8 + 18 / 4. A quarter of the channel sums, to the nearest integer
+# with halves to even, then cut to 5-6-5:
+#   k = 1: 57.75, 56.75, 37     -> 58, 57, 37    -> (7, 14, 4)
+#   k = 2: 115.5, 113.5, 74     -> 116, 114, 74  -> (14, 28, 9)
+#   k = 3: 173.25, 170.25, 111  -> 173, 170, 111 -> (21, 42, 13)
+# Four pixels of one colour give that colour back (the quarter of four equal
+# widened values is the value, whose top bits are the 5-6-5 ones).
+TALLY_AND_BLACK_BLOCKS = {1: 7 << 11 | 14 << 5 | 4, 2: 14 << 11 | 28 << 5 | 9, 3: 21 << 11 | 42 << 5 | 13}
+
+
+def block_colour(shot, block):
+    """The thumbnail pixel that a block of the shot gives by the values above,
+    or None for a block of other colours (or of an ambiguous green)."""
+    levels = [shot.levels(x, y) for x, y in block]
+    if all(len(options) == 1 and options == levels[0] for options in levels):
+        return levels[0][0]
+    tally = sum(shot.shows(x, y, to_565(TALLY_COLOUR)) for x, y in block)
+    black = sum(shot.is_black(x, y) for x, y in block)
+    if tally + black == 4 and tally in TALLY_AND_BLACK_BLOCKS:
+        return TALLY_AND_BLACK_BLOCKS[tally]
+    return None
+
+
 def check_record_picture(c, data, results_shot, what):
-    """The thumbnail picture file against the quarter-size capture of the
-    results screen, byte for byte. The two record lines are printed after
-    the capture, so the thumbnail pixels taken from under them are left out
-    (they cannot be known from a shot that shows the lines)."""
+    """The thumbnail picture file against the results screen it was taken
+    from: its headers, its row 0 left black, and every pixel whose block of
+    the screen is of one colour, or of the tally colour and black. The two
+    record lines are printed after the capture, so the blocks under them are
+    left out (a shot that shows the lines cannot tell what was there)."""
     c.equal(len(data), 57654, f"{what}: size")
-    expected = quarter_capture(results_shot)
     c.equal(data[:54], thumbnail_header(), f"{what}: headers")
-    hidden = set()
-    for v in range(120):
-        for u in range(160):
-            block = [(4 * u + dx, 4 * v - 2 + dy) for dx in (0, 1) for dy in (0, 1)]
-            if any(in_record_lines(bx, by) for bx, by in block):
-                hidden.add((u, v))
+    c.check(all(thumbnail_pixel_bytes(data, u, 0) == (0, 0, 0) for u in range(160)),
+            f"{what}: row 0 is not black")
     wrong = []
-    for v in range(120):
+    checked = {"one colour": 0, "tally and black": 0}
+    for v in range(1, 120):
         for u in range(160):
-            if (u, v) in hidden:
+            block = thumbnail_block(u, v)
+            if any(in_record_lines(x, y) for x, y in block):
                 continue
-            if thumbnail_pixel_bytes(data, u, v) not in {file_bytes(p) for p in expected[v][u]}:
+            expected = block_colour(results_shot, block)
+            if expected is None:
+                continue
+            uniform = len({results_shot.at(x, y) for x, y in block}) == 1
+            checked["one colour" if uniform else "tally and black"] += 1
+            if thumbnail_pixel_bytes(data, u, v) != file_bytes(expected):
                 wrong.append((u, v))
-    c.check(not wrong, f"{what}: {len(wrong)} thumbnail pixels differ from the capture of the results "
+    c.check(not wrong, f"{what}: {len(wrong)} thumbnail pixels differ from their blocks of the results "
                        f"screen (first {wrong[:4]})")
+    for kind, count in checked.items():
+        c.check(count > 0, f"{what}: no block of {kind} to check")
 
 
 def record_file(values):

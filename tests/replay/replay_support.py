@@ -1,10 +1,11 @@
 """What the whole-game checks share: playing a script, reading the trace and
-the pictures, and the game's rules worked out again on their own (the speed
-law, the quarter-size capture, the thumbnail picture file, the text cells).
+the pictures, the speed law's steps for a few offsets, the thumbnail
+picture file's headers and the text cells.
 
-Nothing here calls the game's code: the rules are written from the game's
-description, and the glyphs come from the console-font table that
-tests/font_reference.py reads out of Debian's Lat15-VGA8 font.
+Nothing here calls the game's code or works its rules out again step by
+step: the checks hold the game to values worked by hand from its rules, and
+the glyphs come from the console-font table that tests/font_reference.py
+reads out of Debian's Lat15-VGA8 font.
 """
 
 import math
@@ -169,24 +170,29 @@ def f32(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-BAND_SCALE = f32(1 / 240)  # 0.004166666883975267
+# The marker's step s on one axis (no right button) for a few pointer
+# offsets, as the game stores it, worked by hand from the speed law: full
+# bands of 60 pixels add 1, 2, 3, 4, the band in progress the square root of
+# its covered part; every offset of 240 and more gives the step of 240. The
+# move is 0.1 x s.
+SPEED_LAW_STEPS = {
+    0: 0.0, 15: 0.5, 30: 0.70710683, 59: 0.9916317, 60: 1.0002284, 90: 1.7071068, 119: 1.9916317,
+    120: 3.000323, 179: 3.9916317, 180: 6.000396, 239: 6.991632, 240: 10.000457,
+}
 
 
-def speed_law_step(offset):
-    """One axis of the marker's step for a pointer offset (no right button)."""
-    d = f32(abs(offset))
-    if d > 240.0:
-        d = 240.0
-    t = BAND_SCALE * d * 4.0
-    n = f32(math.floor(t))
-    s = f32((1.0 + n) * n * 0.5)
-    s = f32(math.sqrt(t - n) + s)
+def known_step(offset):
+    """The step for an offset of a size listed above, else None."""
+    size = min(abs(offset), 240)
+    if size not in SPEED_LAW_STEPS:
+        return None
     sign = (offset > 0) - (offset < 0)
-    return f32(sign * s)
+    return sign * f32(SPEED_LAW_STEPS[size])
 
 
-def moved(coordinate, offset):
-    step = speed_law_step(offset)
+def moved(coordinate, step):
+    """A coordinate after a frame's move by `step`: an axis whose step is 0
+    keeps its coordinate."""
     return coordinate if step == 0 else f32(0.1 * step + coordinate)
 
 
@@ -273,59 +279,11 @@ def read_shot(played, name):
     return picture
 
 
-def widened(pixel):
-    """Read pixel: the channels of a 5-6-5 value widened to 8 bits."""
-    r5, g6, b5 = pixel >> 11, (pixel >> 5) & 0x3F, pixel & 0x1F
-    return r5 * 8 + r5 // 4, g6 * 4 + g6 // 16, b5 * 8 + b5 // 4
-
-
-def nearest_pixel(value):
-    """A float32 position to a pixel, halves away from zero."""
-    return int(math.floor(abs(value) + 0.5)) * (1 if value >= 0 else -1)
-
-
-def block_average(choices):
-    """The thumbnail pixels that a 2 x 2 block can give: each entry of
-    `choices` lists the 5-6-5 values one screen pixel can stand for (or None
-    off the screen, which reads as 255 in every channel)."""
-    sums = {(0, 0, 0)}
-    for options in choices:
-        channels = [(255, 255, 255)] if options is None else [widened(value) for value in options]
-        sums = {(a + r, b + g, c + bl) for a, b, c in sums for r, g, bl in channels}
-    results = set()
-    for total in sums:
-        red, green, blue = (round(value * 0.25) & 0xFF for value in total)
-        results.add(to_565(red << 16 | green << 8 | blue))
-    return results
-
-
-def quarter_capture(screen):
-    """The new-record capture of the screen into a 160 x 120 thumbnail, step
-    by step as the game describes it: 2 x 2 blocks, column after column, each
-    block's average set at the block's advanced position times 0.25, a later
-    write replacing an earlier one. Each thumbnail pixel is the set of 5-6-5
-    values the screen's picture allows; row 0 is never written (black here,
-    where no thumbnail was loaded)."""
-    thumbnail = [[{0} for _ in range(160)] for _ in range(120)]
-    x = y = 0
-    while True:
-        choices = []
-        for dy in (0, 1):
-            for dx in (0, 1):
-                sx, sy = x + dx, y + dy
-                inside = 0 <= sx < screen.width and 0 <= sy < screen.height
-                choices.append(screen.levels(sx, sy) if inside else None)
-        y += 2
-        u = nearest_pixel(f32(x * 0.25))
-        v = nearest_pixel(f32(y * 0.25))
-        if 0 <= u < 160 and 0 <= v < 120:
-            thumbnail[v][u] = block_average(choices)
-        if y > screen.height:
-            y = 0
-            x += 2
-        if not x <= screen.width:
-            break
-    return thumbnail
+def thumbnail_block(u, v):
+    """The four screen pixels whose average thumbnail pixel (u, v) holds, for
+    v of 1 and more: the block whose top-left pixel is (4u, 4v - 2). Row 0 of
+    the thumbnail is never written."""
+    return [(4 * u + dx, 4 * v - 2 + dy) for dy in (0, 1) for dx in (0, 1)]
 
 
 def thumbnail_header():

@@ -50,6 +50,14 @@ void press_esc() {
 class MainLoop : public ::testing::Test {
 protected:
     std::unique_ptr<game_test::TemporaryWorkingDirectory> directory;
+    // The records of the game, for the tests that play it on records of their
+    // own and rearrange them between two frames.
+    ScreenInfo screen{};
+    Player player{};
+    ChaserArray chasers{};
+    RecordTable records{};
+    RunState run{};
+    GameSettings settings{};
 
     void SetUp() override {
         directory = std::make_unique<game_test::TemporaryWorkingDirectory>();
@@ -67,19 +75,35 @@ protected:
         directory.reset();
     }
 
-    int play(const std::string& script) {
+    // The whole game, from its start to its end.
+    void play(const std::string& script) {
         game_test::load_script(script);
-        return run_game();
+        run_game();
     }
+
+    // The same game on the test's records.
+    void play_on_own_records(const std::string& script) {
+        game_test::load_script(script);
+        start_up(screen, records, settings, run);
+        play_game(player, chasers, records, run, screen, settings);
+        for (ImageBuffer& thumbnail : records.thumbnail) {
+            platform::destroy_image(thumbnail);
+        }
+    }
+
+    void put_the_marker_outside_the_arena() { player.x = player.last_x = 600.0f; }
+
+    static bool esc_down() { return platform::is_key_down(platform::scan::esc) == -1; }
 };
 
 TEST_F(MainLoop, EscOnTheTitleScreenPlaysOneFrameAndEnds) {
-    EXPECT_EQ(play("0 mouse 600 100 0\n800 press esc\n"), 0);
+    play("0 mouse 600 100 0\n800 press esc\n");
     ASSERT_EQ(frames_seen.size(), 1u);
-    EXPECT_EQ(frames_seen[0].end_code, 0);
-    EXPECT_EQ(frames_seen[0].chaser_count, 81);
+    EXPECT_EQ(frames_seen[0].end_code, 0) << "left through Esc, without a results screen";
+    EXPECT_TRUE(esc_down());
     EXPECT_TRUE(std::filesystem::exists("high.dat"));
     EXPECT_EQ(std::filesystem::file_size("high.dat"), 0u);
+    EXPECT_EQ(frames_seen[0].chaser_count, 81);
 }
 
 TEST_F(MainLoop, EscReleasedDuringTheFirstFrameLetsTheRunGoOn) {
@@ -90,41 +114,44 @@ TEST_F(MainLoop, EscReleasedDuringTheFirstFrameLetsTheRunGoOn) {
             press_esc();
         }
     };
-    EXPECT_EQ(play("0 mouse 600 100 0\n800 press esc\n801 release esc\n"), 0);
-    EXPECT_EQ(frames_seen.size(), 11u);
+    play("0 mouse 600 100 0\n800 press esc\n801 release esc\n");
+    ASSERT_EQ(frames_seen.size(), 11u) << "the game ended at the frame after the second Esc";
+    EXPECT_EQ(frames_seen.back().end_code, 0);
 }
 
-TEST_F(MainLoop, CreditsOnlyForTheRightButtonAlone) {
-    struct Case {
-        int buttons;
-        bool credits;
-    };
-    const Case cases[] = {{2, true}, {1, false}, {4, false}, {3, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("buttons " + std::to_string(c.buttons));
-        TearDown();
-        SetUp();
-        on_frame = [](const FrameView&) { press_esc(); };
-        // The title is left at the end of the pass reading at 800.06 ms, 820.06 ms.
-        EXPECT_EQ(play("0 mouse 600 100 0\n800 mouse 300 300 " + std::to_string(c.buttons) +
-                       "\n810 mouse 300 300 0\n"),
-                  0);
-        ASSERT_GE(frames_seen.size(), 1u);
-        const std::int64_t first_frame_ns = frames_seen[0].time_ns;
-        const std::int64_t credits_ns = c.credits ? 5'500'000'000 : 0;
-        EXPECT_EQ(first_frame_ns, 820'060'000 + credits_ns + 4'010'000);
-    }
+struct CreditsCase {
+    int buttons;  // held as the title screen is left
+    bool credits;
+};
+
+class MainLoopCredits : public MainLoop, public ::testing::WithParamInterface<CreditsCase> {};
+
+TEST_P(MainLoopCredits, OnlyForTheRightButtonAlone) {
+    on_frame = [](const FrameView&) { press_esc(); };
+    // The title is left at the end of the pass reading at 800.06 ms, 820.06 ms.
+    play("0 mouse 600 100 0\n800 mouse 300 300 " + std::to_string(GetParam().buttons) +
+         "\n810 mouse 300 300 0\n");
+    ASSERT_GE(frames_seen.size(), 1u);
+    const std::int64_t first_frame_ns = frames_seen[0].time_ns;
+    const std::int64_t credits_ns = GetParam().credits ? 5'500'000'000 : 0;
+    EXPECT_EQ(first_frame_ns, 820'060'000 + credits_ns + 4'010'000);
 }
+
+INSTANTIATE_TEST_SUITE_P(ButtonsLeavingTheTitle, MainLoopCredits,
+                         ::testing::Values(CreditsCase{2, true}, CreditsCase{1, false}, CreditsCase{4, false},
+                                           CreditsCase{3, false}),
+                         [](const ::testing::TestParamInfo<CreditsCase>& param_info) {
+                             return "Buttons" + std::to_string(param_info.param.buttons);
+                         });
 
 TEST_F(MainLoop, BackToTheTitleStartsTheScoresAfresh) {
     // Run 1 is an escape with two rings (the test puts the marker outside);
     // the results screen sends the player back to the title; the next run
     // starts from nothing.
-    on_frame = [](const FrameView& frame) {
-        Player& player = const_cast<Player&>(frame.player);
+    on_frame = [this](const FrameView&) {
         if (frames_seen.size() == 1) {
             player.carried = 2;
-            player.x = player.last_x = 600.0f;
+            put_the_marker_outside_the_arena();
         }
         if (frames_seen.size() == 3) {
             press_esc();
@@ -133,10 +160,9 @@ TEST_F(MainLoop, BackToTheTitleStartsTheScoresAfresh) {
     // Title left at 820.06; frame 2 opens the results screen; the right button
     // answers it; the title returns and is left again; Esc, pressed after the
     // first frame of the new run, ends it after its second.
-    EXPECT_EQ(play("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n"
-                   "1000 mouse 300 300 2\n1050 mouse 300 300 0\n"
-                   "2500 mouse 300 300 1\n2550 mouse 320 240 0\n"),
-              0);
+    play_on_own_records("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n"
+                        "1000 mouse 300 300 2\n1050 mouse 300 300 0\n"
+                        "2500 mouse 300 300 1\n2550 mouse 320 240 0\n");
     ASSERT_EQ(frames_seen.size(), 4u);
     EXPECT_EQ(frames_seen[1].end_code, -2);
     EXPECT_EQ(frames_seen[1].banked, 2);
@@ -145,37 +171,39 @@ TEST_F(MainLoop, BackToTheTitleStartsTheScoresAfresh) {
     EXPECT_EQ(frames_seen[2].banked, 0);
     EXPECT_EQ(frames_seen[2].streak_best, 0);
     EXPECT_EQ(frames_seen[2].chaser_count, 81);
+    EXPECT_EQ(run.end_code, 0) << "the second run was left through Esc";
     // The escape set a new best score for ESCAPE.
-    const auto size = std::filesystem::file_size("high.dat");
-    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::filesystem::file_size("high.dat"), 4u);
     EXPECT_EQ(std::filesystem::file_size("high0.bmp"), 57654u);
 }
 
 TEST_F(MainLoop, EscOnTheResultsScreenEndsTheProgram) {
-    on_frame = [](const FrameView& frame) {
+    on_frame = [this](const FrameView&) {
         if (frames_seen.size() == 1) {
-            Player& player = const_cast<Player&>(frame.player);
-            player.x = player.last_x = 600.0f;
+            put_the_marker_outside_the_arena();
         }
     };
-    EXPECT_EQ(play("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n1000 press esc\n"), 0);
+    play_on_own_records("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n1000 press esc\n");
     ASSERT_EQ(frames_seen.size(), 2u);
     EXPECT_EQ(frames_seen[1].end_code, -1);
+    EXPECT_EQ(run.quit_flag, -1) << "the results screen saw Esc";
 }
 
 TEST_F(MainLoop, EscHeldAsTheResultsScreenIsLeftEndsTheProgram) {
-    // The left button answers while Esc is held; the run returns, and Esc,
-    // still down, ends the program without a second run.
-    on_frame = [](const FrameView& frame) {
+    // The left button answers; Esc is pressed after the answer, while the
+    // button is let go, so the results screen never sees it; it is down when
+    // the run returns and ends the program without a second run.
+    on_frame = [this](const FrameView&) {
         if (frames_seen.size() == 1) {
-            Player& player = const_cast<Player&>(frame.player);
-            player.x = player.last_x = 600.0f;
+            put_the_marker_outside_the_arena();
         }
     };
-    EXPECT_EQ(play("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n"
-                   "1000 mouse 300 300 1\n1000 press esc\n1050 mouse 300 300 0\n"),
-              0);
+    play_on_own_records("0 mouse 600 100 0\n800 mouse 300 300 1\n810 mouse 300 300 0\n"
+                        "1000 mouse 300 300 1\n1020 press esc\n1050 mouse 300 300 0\n");
     EXPECT_EQ(frames_seen.size(), 2u);
+    EXPECT_EQ(run.end_code, -1) << "answered with the left button";
+    EXPECT_EQ(run.quit_flag, 0) << "Esc came after the answer";
+    EXPECT_TRUE(esc_down());
 }
 
 }  // namespace

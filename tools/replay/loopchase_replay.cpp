@@ -40,6 +40,10 @@ struct TraceWriter {
     std::FILE* file = nullptr;
     int run = 0;
     int visit = 0;
+    // The reading of the current frame's marker step.
+    std::int32_t mouse_x = 0;
+    std::int32_t mouse_y = 0;
+    std::int32_t buttons = 0;
 };
 
 TraceWriter trace;
@@ -211,6 +215,12 @@ std::uint64_t hash_chasers(const ChaserArray& chasers) {
     return hash;
 }
 
+void note_marker_step(const Player& player) {
+    trace.mouse_x = player.mouse_x;
+    trace.mouse_y = player.mouse_y;
+    trace.buttons = player.buttons;
+}
+
 void write_frame(const FrameView& frame) {
     if (frame.frame == 1) {
         ++trace.run;
@@ -224,7 +234,7 @@ void write_frame(const FrameView& frame) {
                  " %.9g %.9g %" PRId32 " %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32
                  " %d %d %016" PRIx64 "\n",
                  trace.run, trace.visit, frame.frame, now / 1'000'000, now % 1'000'000 / 1'000,
-                 static_cast<unsigned>(frame.settings.mode), frame.mouse_x, frame.mouse_y, frame.buttons,
+                 static_cast<unsigned>(frame.settings.mode), trace.mouse_x, trace.mouse_y, trace.buttons,
                  static_cast<double>(frame.player.x), static_cast<double>(frame.player.y), frame.run.chaser_count,
                  frame.run.ring_state, frame.run.ring_x, frame.run.ring_y, frame.player.carried, frame.player.banked,
                  frame.player.streak_best, frame.run.end_code, frame.run.quit_flag, hash_chasers(frame.chasers));
@@ -318,6 +328,7 @@ int main(int argc, char** argv) {
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
     platform::headless::set_event_source(next_scripted_event);
+    set_marker_step_observer(note_marker_step);
     set_frame_observer(write_frame);
     set_title_left_observer(count_visit);
 

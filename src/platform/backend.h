@@ -50,6 +50,7 @@
 
 #include <cstdint>
 
+#include "platform/internal/screen.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -139,9 +140,11 @@ struct PcKey {
     bool extended = false;
 };
 
-// Whether a press of the key sets the key-stroke register: every key that
-// types a character (Esc, Enter, Backspace and Tab among them), the cursor
-// keys, the function keys and the keypad; never a modifier or a lock key.
+// Whether a press of the key sets the key-stroke register: every key of a PC
+// keyboard's typing block (Esc, Enter, Backspace and Tab among them), the
+// cursor keys, the function keys and the keypad; never a modifier, a lock
+// key, the system keys or Print Screen. A back end that knows the keyboard
+// layout registers, besides, every other key that types a character in it.
 bool registers_stroke(PcKey key);
 
 void register_key_stroke();

@@ -1,23 +1,22 @@
 // The headless back end: the platform's input, waits and clock on a virtual
 // clock with scripted input, and a screen that lives only in memory.
-#include "headless.h"
+#include "platform/internal/headless.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
 
-#include "bmp.h"
-#include "screen.h"
+#include "platform/backend.h"
+#include "platform/internal/bmp.h"
+#include "platform/internal/screen.h"
 
 namespace platform {
 namespace headless {
 namespace {
 
-constexpr std::int64_t ns_per_ms = 1'000'000;
 constexpr std::int64_t reading_cost_ns = 10'000;  // 0.01 ms per mouse reading
-constexpr int script_screen_width = 640;
-constexpr int script_screen_height = 480;
+constexpr int game_screen_width = 640;
+constexpr int game_screen_height = 480;
 
 struct State {
     double clock_seed = 0.0;
@@ -32,7 +31,6 @@ struct State {
     int pointer_y = 0;
     int buttons = 0;
     std::array<bool, 128> key_down{};
-    bool stroke_registered = false;
     std::int64_t limit_ns = -1;
     LimitHandler limit_handler = nullptr;
 };
@@ -82,238 +80,7 @@ void advance(std::int64_t ns) {
     }
 }
 
-// Script parsing ---------------------------------------------------------
-
-struct KeyName {
-    std::string_view name;
-    int scan_code;
-};
-
-constexpr KeyName key_names[] = {
-    {"esc", 1},        {"1", 2},          {"2", 3},          {"3", 4},        {"4", 5},
-    {"5", 6},          {"6", 7},          {"7", 8},          {"8", 9},        {"9", 10},
-    {"0", 11},         {"backspace", 14}, {"tab", 15},       {"q", 16},       {"w", 17},
-    {"e", 18},         {"r", 19},         {"t", 20},         {"y", 21},       {"u", 22},
-    {"i", 23},         {"o", 24},         {"p", 25},         {"enter", 28},   {"ctrl", 29},
-    {"a", 30},         {"s", 31},         {"d", 32},         {"f", 33},       {"g", 34},
-    {"h", 35},         {"j", 36},         {"k", 37},         {"l", 38},       {"shift", 42},
-    {"z", 44},         {"x", 45},         {"c", 46},         {"v", 47},       {"b", 48},
-    {"n", 49},         {"m", 50},         {"alt", 56},       {"space", 57},   {"f1", 59},
-    {"f2", 60},        {"f3", 61},        {"f4", 62},        {"f5", 63},      {"f6", 64},
-    {"f7", 65},        {"f8", 66},        {"f9", 67},        {"f10", 68},     {"up", 72},
-    {"left", 75},      {"right", 77},     {"down", 80},      {"f11", 87},     {"f12", 88},
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The blank-separated words of a line, without allocating: the longest
-// event takes five words, so a sixth only says that there are more.
-class Words {
-public:
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    std::string_view operator[](std::size_t i) const { return words_[i]; }
-    void push_back(std::string_view word) {
-        if (count_ < words_.size()) {
-            words_[count_++] = word;
-        }
-    }
-
-private:
-    std::array<std::string_view, 6> words_{};
-    std::size_t count_ = 0;
-};
-
-Words split_words(std::string_view line) {
-    Words words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_blank(line[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-// Milliseconds as a decimal number with an optional fraction, to whole
-// nanoseconds rounded up (so "at or before the clock" stays exact).
-bool parse_time(std::string_view word, std::int64_t& time_ns) {
-    constexpr std::int64_t largest_ms = 1'000'000'000'000;  // about 31 years
-    const std::size_t point = word.find('.');
-    const std::string_view whole = word.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : word.substr(point + 1);
-    if (whole.empty() && fraction.empty()) {
-        return false;
-    }
-    const auto all_digits = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!all_digits(whole) || !all_digits(fraction) || whole.size() > 13) {
-        return false;
-    }
-    std::int64_t ms = 0;
-    for (const char c : whole) {
-        ms = ms * 10 + (c - '0');
-    }
-    if (ms > largest_ms) {
-        return false;
-    }
-    std::int64_t ns = 0;
-    std::int64_t scale = 100'000;
-    bool beyond_ns = false;
-    for (const char c : fraction) {
-        if (scale > 0) {
-            ns += (c - '0') * scale;
-            scale /= 10;
-        } else if (c != '0') {
-            beyond_ns = true;
-        }
-    }
-    time_ns = ms * ns_per_ms + ns + (beyond_ns ? 1 : 0);
-    return true;
-}
-
-bool parse_int(std::string_view word, int low, int high, int& value) {
-    const char* end = word.data() + word.size();
-    const auto [stop, failure] = std::from_chars(word.data(), end, value);
-    return failure == std::errc{} && stop == end && value >= low && value <= high;
-}
-
-bool parse_event(const Words& words, std::string_view rest_after_event,
-                 Event& event, std::string& reason) {
-    const std::string_view name = words[1];
-    const auto want = [&](std::size_t count) {
-        if (words.size() != count) {
-            reason = "'" + std::string(name) + "' takes " + std::to_string(count - 2) +
-                     " argument" + (count == 3 ? "" : "s");
-            return false;
-        }
-        return true;
-    };
-    if (name == "mouse") {
-        event.kind = EventKind::mouse;
-        if (!want(5)) {
-            return false;
-        }
-        if (!parse_int(words[2], 0, script_screen_width - 1, event.x) ||
-            !parse_int(words[3], 0, script_screen_height - 1, event.y) ||
-            !parse_int(words[4], 0, 7, event.buttons)) {
-            reason = "mouse wants X in 0..639, Y in 0..479 and a button mask in 0..7";
-            return false;
-        }
-        return true;
-    }
-    if (name == "away" || name == "close") {
-        event.kind = name == "away" ? EventKind::away : EventKind::close;
-        return want(2);
-    }
-    if (name == "press" || name == "release") {
-        event.kind = name == "press" ? EventKind::press : EventKind::release;
-        if (!want(3)) {
-            return false;
-        }
-        event.scan_code = scan_code_of(words[2]);
-        if (event.scan_code == 0) {
-            reason = "unknown key '" + std::string(words[2]) + "'";
-            return false;
-        }
-        event.registers_stroke = event.kind == EventKind::press && words[2] != "shift" &&
-                                 words[2] != "ctrl" && words[2] != "alt";
-        return true;
-    }
-    if (name == "shot") {
-        event.kind = EventKind::shot;
-        std::string_view file = rest_after_event;
-        while (!file.empty() && is_blank(file.front())) {
-            file.remove_prefix(1);
-        }
-        while (!file.empty() && is_blank(file.back())) {
-            file.remove_suffix(1);
-        }
-        if (file.empty()) {
-            reason = "'shot' takes a file name";
-            return false;
-        }
-        event.file = std::string(file);
-        return true;
-    }
-    reason = "unknown event '" + std::string(name) + "'";
-    return false;
-}
-
 }  // namespace
-
-int scan_code_of(std::string_view key_name) {
-    for (const KeyName& key : key_names) {
-        if (key.name == key_name) {
-            return key.scan_code;
-        }
-    }
-    return 0;
-}
-
-bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
-    ++line_number_;
-    has_event = false;
-    const Words words = split_words(line);
-    if (words.empty() || words[0].front() == '#') {
-        return true;
-    }
-    error.line = line_number_;
-    if (line.find('\0') != std::string_view::npos) {
-        error.reason = "a zero byte in the line";
-        return false;
-    }
-    event = Event{};
-    if (!parse_time(words[0], event.time_ns)) {
-        error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
-        return false;
-    }
-    if (event.time_ns < previous_time_ns_) {
-        error.reason = "the time goes back";
-        return false;
-    }
-    if (words.size() < 2) {
-        error.reason = "a time without an event";
-        return false;
-    }
-    const std::size_t event_end =
-        static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
-    if (!parse_event(words, line.substr(event_end), event, error.reason)) {
-        return false;
-    }
-    previous_time_ns_ = event.time_ns;
-    has_event = true;
-    return true;
-}
-
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
-    events.clear();
-    ScriptReader reader;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        Event event;
-        bool has_event = false;
-        if (!reader.read_line(line, event, has_event, error)) {
-            return false;
-        }
-        if (has_event) {
-            events.push_back(std::move(event));
-        }
-    }
-    error = {};
-    return true;
-}
 
 void reset(double clock_seed) {
     State& s = state();
@@ -321,6 +88,7 @@ void reset(double clock_seed) {
     s.clock_seed = clock_seed;
     detail::Screen& screen = detail::screen();
     screen = detail::Screen{};
+    core::reset_input_and_waits();
 }
 
 void load_events(std::vector<Event> events) {
@@ -368,11 +136,11 @@ void apply(const Event& event) {
                     event.kind == EventKind::press;
             }
             if (event.registers_stroke) {
-                s.stroke_registered = true;
+                core::register_key_stroke();
             }
             break;
         case EventKind::close:
-            s.stroke_registered = true;
+            core::register_key_stroke();
             break;
         case EventKind::shot:
             write_screenshot(event.file.c_str());
@@ -403,67 +171,61 @@ bool write_screenshot(const char* file_name) {
 
 }  // namespace headless
 
-// The platform operations this back end serves ----------------------------
+// The back end's side of the contract ---------------------------------------
 
-namespace detail {
+namespace backend {
+
 void open_display(int, int, bool) {}
-}  // namespace detail
+void service() {}
+void pump_events() {}
 
-MouseReading read_mouse() {
-    headless::advance(headless::reading_cost_ns);
-    const headless::State& s = headless::state();
-    if (s.away) {
-        return {-1, -1, -1, -1, -1};
-    }
-    return {s.pointer_x, s.pointer_y, 0, s.buttons, 0};
-}
-
-void set_mouse(int x, int y, int visibility, int confinement) {
-    (void)visibility;
-    (void)confinement;
-    headless::State& s = headless::state();
-    const detail::Screen& screen = detail::screen();
-    if (s.away) {
-        return;
-    }
-    const int width = screen.open ? screen.width : headless::script_screen_width;
-    const int height = screen.open ? screen.height : headless::script_screen_height;
-    s.pointer_x = std::clamp(x, 0, width - 1);
-    s.pointer_y = std::clamp(y, 0, height - 1);
-}
-
-std::int8_t is_key_down(int scan_code) {
-    const headless::State& s = headless::state();
-    if (scan_code <= 0 || scan_code >= static_cast<int>(s.key_down.size())) {
-        return 0;
-    }
-    return s.key_down[static_cast<std::size_t>(scan_code)] ? std::int8_t{-1} : std::int8_t{0};
-}
-
-void wait_uninterruptible(int milliseconds) {
-    if (milliseconds > 0) {
-        headless::advance(static_cast<std::int64_t>(milliseconds) * headless::ns_per_ms);
-    }
-}
-
-void wait_interruptible(int milliseconds) {
-    if (milliseconds < 100) {
-        wait_uninterruptible(milliseconds);
-        return;
-    }
-    headless::State& s = headless::state();
-    for (int remaining = milliseconds; remaining > 0; remaining -= 50) {
-        if (s.stroke_registered) {
-            s.stroke_registered = false;
-            return;
-        }
-        wait_uninterruptible(std::min(remaining, 50));
-    }
-}
+Nanoseconds now_ns() { return headless::state().now_ns; }
 
 double clock_seconds() {
     const headless::State& s = headless::state();
     return s.clock_seed + static_cast<double>(s.now_ns) / 1e9;
 }
 
+// Counted from now, a wait of n ms advances the virtual clock by exactly n ms.
+WaitPacing wait_pacing() { return WaitPacing::from_now; }
+
+void wait_until(Nanoseconds deadline) {
+    const Nanoseconds now = headless::state().now_ns;
+    if (deadline > now) {
+        headless::advance(deadline - now);
+    }
+}
+
+// A reading costs 0.01 ms of the virtual clock; events due by then apply first.
+Pointer read_pointer() {
+    headless::advance(headless::reading_cost_ns);
+    const headless::State& s = headless::state();
+    if (s.away) {
+        return {};
+    }
+    return {true, true, true, s.pointer_x, s.pointer_y, s.buttons};
+}
+
+// The pointer is where it was set at once; before the screen is open it is
+// clamped to the game's screen.
+PointerMoveResult move_pointer(int x, int y, int, int) {
+    headless::State& s = headless::state();
+    if (s.away) {
+        return {};
+    }
+    const detail::Screen& screen = detail::screen();
+    const int width = screen.open ? screen.width : headless::game_screen_width;
+    const int height = screen.open ? screen.height : headless::game_screen_height;
+    s.pointer_x = std::clamp(x, 0, width - 1);
+    s.pointer_y = std::clamp(y, 0, height - 1);
+    return {PointerMove::already_there, s.pointer_x, s.pointer_y};
+}
+
+bool key_held(int scan_code) {
+    const headless::State& s = headless::state();
+    return scan_code > 0 && scan_code < static_cast<int>(s.key_down.size()) &&
+           s.key_down[static_cast<std::size_t>(scan_code)];
+}
+
+}  // namespace backend
 }  // namespace platform

@@ -1,0 +1,253 @@
+// The replay script language: one event a line, "<time in ms> <event>
+// <arguments>", read into the headless back end's timed events.
+#include "replay/script.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "platform/backend.h"
+
+namespace replay {
+namespace {
+
+using platform::headless::Event;
+using platform::headless::EventKind;
+
+constexpr std::int64_t ns_per_ms = 1'000'000;
+constexpr int script_screen_width = 640;
+constexpr int script_screen_height = 480;
+
+struct KeyName {
+    std::string_view name;
+    int scan_code;
+};
+
+constexpr KeyName key_names[] = {
+    {"esc", 1},        {"1", 2},          {"2", 3},          {"3", 4},        {"4", 5},
+    {"5", 6},          {"6", 7},          {"7", 8},          {"8", 9},        {"9", 10},
+    {"0", 11},         {"backspace", 14}, {"tab", 15},       {"q", 16},       {"w", 17},
+    {"e", 18},         {"r", 19},         {"t", 20},         {"y", 21},       {"u", 22},
+    {"i", 23},         {"o", 24},         {"p", 25},         {"enter", 28},   {"ctrl", 29},
+    {"a", 30},         {"s", 31},         {"d", 32},         {"f", 33},       {"g", 34},
+    {"h", 35},         {"j", 36},         {"k", 37},         {"l", 38},       {"shift", 42},
+    {"z", 44},         {"x", 45},         {"c", 46},         {"v", 47},       {"b", 48},
+    {"n", 49},         {"m", 50},         {"alt", 56},       {"space", 57},   {"f1", 59},
+    {"f2", 60},        {"f3", 61},        {"f4", 62},        {"f5", 63},      {"f6", 64},
+    {"f7", 65},        {"f8", 66},        {"f9", 67},        {"f10", 68},     {"up", 72},
+    {"left", 75},      {"right", 77},     {"down", 80},      {"f11", 87},     {"f12", 88},
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The blank-separated words of a line, without allocating: the longest
+// event takes five words, so a sixth only says that there are more.
+class Words {
+public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t i) const { return words_[i]; }
+    void push_back(std::string_view word) {
+        if (count_ < words_.size()) {
+            words_[count_++] = word;
+        }
+    }
+
+private:
+    std::array<std::string_view, 6> words_{};
+    std::size_t count_ = 0;
+};
+
+Words split_words(std::string_view line) {
+    Words words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_blank(line[i])) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i])) {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+// Milliseconds as a decimal number with an optional fraction, to whole
+// nanoseconds rounded up (so "at or before the clock" stays exact).
+bool parse_time(std::string_view word, std::int64_t& time_ns) {
+    constexpr std::int64_t largest_ms = 1'000'000'000'000;  // about 31 years
+    const std::size_t point = word.find('.');
+    const std::string_view whole = word.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : word.substr(point + 1);
+    if (whole.empty() && fraction.empty()) {
+        return false;
+    }
+    const auto all_digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!all_digits(whole) || !all_digits(fraction) || whole.size() > 13) {
+        return false;
+    }
+    std::int64_t ms = 0;
+    for (const char c : whole) {
+        ms = ms * 10 + (c - '0');
+    }
+    if (ms > largest_ms) {
+        return false;
+    }
+    std::int64_t ns = 0;
+    std::int64_t scale = 100'000;
+    bool beyond_ns = false;
+    for (const char c : fraction) {
+        if (scale > 0) {
+            ns += (c - '0') * scale;
+            scale /= 10;
+        } else if (c != '0') {
+            beyond_ns = true;
+        }
+    }
+    time_ns = ms * ns_per_ms + ns + (beyond_ns ? 1 : 0);
+    return true;
+}
+
+bool parse_int(std::string_view word, int low, int high, int& value) {
+    const char* end = word.data() + word.size();
+    const auto [stop, failure] = std::from_chars(word.data(), end, value);
+    return failure == std::errc{} && stop == end && value >= low && value <= high;
+}
+
+bool parse_event(const Words& words, std::string_view rest_after_event,
+                 Event& event, std::string& reason) {
+    const std::string_view name = words[1];
+    const auto want = [&](std::size_t count) {
+        if (words.size() != count) {
+            reason = "'" + std::string(name) + "' takes " + std::to_string(count - 2) +
+                     " argument" + (count == 3 ? "" : "s");
+            return false;
+        }
+        return true;
+    };
+    if (name == "mouse") {
+        event.kind = EventKind::mouse;
+        if (!want(5)) {
+            return false;
+        }
+        if (!parse_int(words[2], 0, script_screen_width - 1, event.x) ||
+            !parse_int(words[3], 0, script_screen_height - 1, event.y) ||
+            !parse_int(words[4], 0, 7, event.buttons)) {
+            reason = "mouse wants X in 0..639, Y in 0..479 and a button mask in 0..7";
+            return false;
+        }
+        return true;
+    }
+    if (name == "away" || name == "close") {
+        event.kind = name == "away" ? EventKind::away : EventKind::close;
+        return want(2);
+    }
+    if (name == "press" || name == "release") {
+        event.kind = name == "press" ? EventKind::press : EventKind::release;
+        if (!want(3)) {
+            return false;
+        }
+        event.scan_code = scan_code_of(words[2]);
+        if (event.scan_code == 0) {
+            reason = "unknown key '" + std::string(words[2]) + "'";
+            return false;
+        }
+        event.registers_stroke =
+            event.kind == EventKind::press && platform::core::registers_stroke({event.scan_code, false});
+        return true;
+    }
+    if (name == "shot") {
+        event.kind = EventKind::shot;
+        std::string_view file = rest_after_event;
+        while (!file.empty() && is_blank(file.front())) {
+            file.remove_prefix(1);
+        }
+        while (!file.empty() && is_blank(file.back())) {
+            file.remove_suffix(1);
+        }
+        if (file.empty()) {
+            reason = "'shot' takes a file name";
+            return false;
+        }
+        event.file = std::string(file);
+        return true;
+    }
+    reason = "unknown event '" + std::string(name) + "'";
+    return false;
+}
+
+}  // namespace
+
+int scan_code_of(std::string_view key_name) {
+    for (const KeyName& key : key_names) {
+        if (key.name == key_name) {
+            return key.scan_code;
+        }
+    }
+    return 0;
+}
+
+bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
+    ++line_number_;
+    has_event = false;
+    const Words words = split_words(line);
+    if (words.empty() || words[0].front() == '#') {
+        return true;
+    }
+    error.line = line_number_;
+    if (line.find('\0') != std::string_view::npos) {
+        error.reason = "a zero byte in the line";
+        return false;
+    }
+    event = Event{};
+    if (!parse_time(words[0], event.time_ns)) {
+        error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
+        return false;
+    }
+    if (event.time_ns < previous_time_ns_) {
+        error.reason = "the time goes back";
+        return false;
+    }
+    if (words.size() < 2) {
+        error.reason = "a time without an event";
+        return false;
+    }
+    const std::size_t event_end =
+        static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
+    if (!parse_event(words, line.substr(event_end), event, error.reason)) {
+        return false;
+    }
+    previous_time_ns_ = event.time_ns;
+    has_event = true;
+    return true;
+}
+
+bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
+    events.clear();
+    ScriptReader reader;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        Event event;
+        bool has_event = false;
+        if (!reader.read_line(line, event, has_event, error)) {
+            return false;
+        }
+        if (has_event) {
+            events.push_back(std::move(event));
+        }
+    }
+    error = {};
+    return true;
+}
+
+}  // namespace replay

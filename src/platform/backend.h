@@ -9,9 +9,12 @@
 //
 // What the core does on top of a back end, once for all of them:
 // - open_screen makes the frame buffer, then calls backend::open_display.
-// - Every reading (read_mouse, is_key_down, set_mouse) and a wait of 0 ms
-//   starts with backend::service(). read_mouse and is_key_down are written
-//   once, in core_input.cpp, so that a rule about readings is added there.
+// - read_mouse and is_key_down start with backend::service(), then read
+//   backend::read_pointer() or backend::key_held(); a wait of 0 ms is
+//   backend::service() alone. Both readings are written once, in
+//   core_input.cpp: a rule about what the game reads (a press shorter than
+//   the time between two readings, a recording of the input the game
+//   received) is added there, for every back end at once.
 // - wait_uninterruptible(n): a deadline n ms on (see WaitPacing), then
 //   backend::wait_until(deadline).
 // - wait_interruptible(n): below 100 ms the plain wait; otherwise, before each
@@ -20,9 +23,12 @@
 // - The key-stroke register: set by core::register_key_stroke(), which a
 //   back end calls for every key that core::registers_stroke() names and for
 //   the window's close box; only an interruptible wait clears it.
-// - set_mouse: backend::move_pointer; when the pointer had to be sent, the
-//   readings return the position set until the back end reports through
-//   core::pointer_arrived() that the pointer got there, at most 250 ms.
+// - set_mouse: backend::move_pointer (which services first); when the
+//   pointer had to be sent, the readings return the position set until the
+//   back end reports through core::pointer_arrived() that the pointer got
+//   there, for at most 250 ms.
+// - The Clock is the back end's clock_seconds(); the random generator is the
+//   core's.
 //
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a
@@ -33,7 +39,11 @@
 //   such as a browser's animation frame) is its own choice; about every
 //   10 ms is what the game expects.
 // - Its functions are called on the game's one thread and never call back
-//   into the game.
+//   into the game. It reaches the core only through core:: below and
+//   detail::screen().
+// - It needs no SDL and no POSIX beyond what it chooses itself: the browser
+//   back end sleeps in wait_until by yielding (emscripten_sleep) and
+//   presents from its animation-frame callback.
 // - now_ns() never goes back. wait_until(deadline) returns once now_ns()
 //   reads `deadline` or later, handling the display's events meanwhile as
 //   it needs (a browser back end yields to the page here).

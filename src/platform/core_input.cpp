@@ -10,16 +10,9 @@ namespace {
 // pointer's own report of the move does not arrive.
 constexpr Nanoseconds warp_settle_ns = 250 * ns_per_ms;
 
-struct PendingPointer {
-    bool active = false;
-    int x = 0;  // screen pixels, the reading to give
-    int y = 0;
-    Nanoseconds until = 0;
-};
-
 struct InputState {
     bool stroke_registered = false;
-    PendingPointer pending;
+    core::PendingPointer pending;
 };
 
 InputState& input() {
@@ -70,20 +63,7 @@ bool take_key_stroke() {
 
 void pointer_arrived() { input().pending.active = false; }
 
-void reset_input_and_waits() {
-    input() = InputState{};
-    forget_wait_deadline();
-}
-
-}  // namespace core
-
-MouseReading read_mouse() {
-    backend::service();
-    PendingPointer& pending = input().pending;
-    if (pending.active && backend::now_ns() > pending.until) {
-        pending.active = false;
-    }
-    const backend::Pointer pointer = backend::read_pointer();
+MouseReading mouse_reading(const backend::Pointer& pointer, const PendingPointer& pending) {
     if (!pointer.active || (!pending.active && !pointer.inside)) {
         return no_reading;
     }
@@ -96,9 +76,25 @@ MouseReading read_mouse() {
     return {pointer.x, pointer.y, 0, pointer.buttons, 0};
 }
 
+void reset_input_and_waits() {
+    input() = InputState{};
+    forget_wait_deadline();
+}
+
+}  // namespace core
+
+MouseReading read_mouse() {
+    backend::service();
+    core::PendingPointer& pending = input().pending;
+    if (pending.active && backend::now_ns() > pending.until) {
+        pending.active = false;
+    }
+    return core::mouse_reading(backend::read_pointer(), pending);
+}
+
 void set_mouse(int x, int y, int visibility, int confinement) {
     const backend::PointerMoveResult move = backend::move_pointer(x, y, visibility, confinement);
-    PendingPointer& pending = input().pending;
+    core::PendingPointer& pending = input().pending;
     switch (move.outcome) {
         case backend::PointerMove::not_moved:
             break;

@@ -10,31 +10,26 @@ namespace {
 constexpr int interruptible_from_ms = 100;
 constexpr int interruptible_step_ms = 50;
 
-struct WaitState {
-    bool has_deadline = false;
-    Nanoseconds deadline = 0;  // where the last wait ended
-};
-
-WaitState& waits() {
-    static WaitState the_waits;
-    return the_waits;
-}
-
-// Counted from the previous deadline while that is still ahead, so that a
-// frame loop keeps its period; from now otherwise, and always on a back end
-// that paces from now.
-Nanoseconds next_deadline(const WaitState& state, Nanoseconds now, Nanoseconds length) {
-    if (backend::wait_pacing() == backend::WaitPacing::from_previous_deadline &&
-        state.has_deadline && state.deadline + length > now) {
-        return state.deadline + length;
-    }
-    return now + length;
+core::WaitDeadline& previous_wait() {
+    static core::WaitDeadline the_previous;
+    return the_previous;
 }
 
 }  // namespace
 
 namespace core {
-void forget_wait_deadline() { waits() = WaitState{}; }
+
+Nanoseconds next_wait_deadline(const WaitDeadline& previous, Nanoseconds now,
+                               Nanoseconds length, backend::WaitPacing pacing) {
+    if (pacing == backend::WaitPacing::from_previous_deadline && previous.has_deadline &&
+        previous.deadline + length > now) {
+        return previous.deadline + length;
+    }
+    return now + length;
+}
+
+void forget_wait_deadline() { previous_wait() = WaitDeadline{}; }
+
 }  // namespace core
 
 void wait_uninterruptible(int milliseconds) {
@@ -42,11 +37,12 @@ void wait_uninterruptible(int milliseconds) {
         backend::service();
         return;
     }
-    WaitState& state = waits();
+    core::WaitDeadline& previous = previous_wait();
     const Nanoseconds length = static_cast<Nanoseconds>(milliseconds) * ns_per_ms;
-    state.deadline = next_deadline(state, backend::now_ns(), length);
-    state.has_deadline = true;
-    backend::wait_until(state.deadline);
+    previous.deadline =
+        core::next_wait_deadline(previous, backend::now_ns(), length, backend::wait_pacing());
+    previous.has_deadline = true;
+    backend::wait_until(previous.deadline);
 }
 
 void wait_interruptible(int milliseconds) {

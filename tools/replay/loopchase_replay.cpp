@@ -3,6 +3,9 @@
 //
 //   loopchase-replay [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT
 //
+// The clock starts at the seed: --seed's, else the script's seed line's,
+// else 0.
+//
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
 // still running as the virtual clock passed the limit.
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,7 @@ constexpr const char* program = "loopchase-replay";
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 struct Options {
-    double seed = 0.0;
+    std::optional<double> seed;
     std::string directory;
     std::string trace_file;
     bool has_limit = false;
@@ -73,9 +77,11 @@ Options parse_options(int argc, char** argv) {
             return argv[++i];
         };
         if (argument == "--seed") {
-            if (!parse_number(value(), options.seed)) {
+            double seed = 0.0;
+            if (!parse_number(value(), seed)) {
                 usage_error("--seed wants a number");
             }
+            options.seed = seed;
         } else if (argument == "--dir") {
             options.directory = value();
         } else if (argument == "--trace") {
@@ -135,6 +141,7 @@ public:
 
     bool failed() const { return failed_; }
     const replay::ScriptError& error() const { return error_; }
+    const std::optional<double>& seed() const { return reader_.seed(); }
 
 private:
     // The next line without its new-line character; false at the end.
@@ -282,6 +289,7 @@ int main(int argc, char** argv) {
 
     // A first reading checks the whole script before the game starts.
     std::int64_t last_line_ns = 0;
+    std::optional<double> seed = options.seed;
     {
         ScriptFile script(options.script_file);
         if (!script.is_open()) {
@@ -297,6 +305,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
                          script.error().reason.c_str());
             return 2;
+        }
+        if (!seed.has_value()) {
+            seed = script.seed();
         }
     }
     ScriptFile script(options.script_file);
@@ -325,7 +336,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::headless::reset(options.seed);
+    platform::headless::reset(seed.value_or(0.0));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
     platform::headless::set_event_source(next_scripted_event);

@@ -27,8 +27,11 @@ Entry& entry() {
 
 void end_at_exit() { end_program(); }
 
+// The handler is set after the recorder, the watcher and the entry's state
+// are made, so that it runs before they are destroyed.
 void end_program_at_exit() {
     Entry& e = entry();
+    recording::on();
     if (!e.exit_handler_set) {
         e.exit_handler_set = true;
         std::atexit(end_at_exit);

@@ -24,7 +24,7 @@ cleanup() {
     stop_x_and_remove_work
 }
 trap cleanup EXIT
-need_tools Xvfb xdotool git desktop-file-validate
+need_tools Xvfb xdotool desktop-file-validate
 
 clone="$work/clone"
 prefix="$work/home of a \$player/.local"

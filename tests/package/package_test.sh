@@ -261,6 +261,8 @@ step_manuals() {
         [ -n "$warnings" ] && echo "$warnings"
         check "no line of it is wider than 80 columns" \
             test "$(LC_ALL=C.UTF-8 wc -L <"$work/page.txt")" -le 80
+        check "its footer names this version, loopchase ${version%-*}" \
+            grep -qF "loopchase ${version%-*} " <(tail -n 1 "$work/page.txt")
     done
     local topic
     gzip -dc "$tree/usr/share/man/man6/loopchase.6.gz" | MANWIDTH=80 man -l - >"$work/page.txt" 2>/dev/null

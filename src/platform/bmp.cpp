@@ -33,15 +33,10 @@
 // one keeps its top 8 bits).
 #include "bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <string>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "screen.h"
@@ -60,12 +55,12 @@ constexpr std::uint32_t alpha_bitfields = 6;
 
 // Little-endian fields -----------------------------------------------------
 
-void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void put_u16(std::uint8_t* out, std::size_t at, std::uint32_t value) {
     out[at] = static_cast<std::uint8_t>(value & 0xFFu);
     out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFFu);
 }
 
-void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void put_u32(std::uint8_t* out, std::size_t at, std::uint32_t value) {
     put_u16(out, at, value & 0xFFFFu);
     put_u16(out, at + 2, value >> 16);
 }
@@ -87,37 +82,41 @@ std::uint8_t widen_6_for_file(std::uint32_t v) {
     return static_cast<std::uint8_t>((v << 2) | (v >> 3));
 }
 
+std::size_t row_size_of(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
+
 }  // namespace
 
-std::vector<std::uint8_t> encode_bmp(int width, int height, const std::uint16_t* pixels) {
+std::size_t encoded_bmp_size(int width, int height) {
     constexpr int largest_side = 1 << 15;  // keeps every size field within 32 bits
-    if (width < 1 || height < 1 || width > largest_side || height > largest_side ||
-        pixels == nullptr) {
-        return {};
+    if (width < 1 || height < 1 || width > largest_side || height > largest_side) {
+        return 0;
     }
-    const std::size_t row_size = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t rows_size = row_size * static_cast<std::size_t>(height);
-    const std::size_t headers_size = file_header_size + info_header_size;
-    std::vector<std::uint8_t> file(headers_size + rows_size, 0);
+    return file_header_size + info_header_size + row_size_of(width) * static_cast<std::size_t>(height);
+}
 
-    file[0] = 'B';
-    file[1] = 'M';
-    put_u32(file, 2, static_cast<std::uint32_t>(file.size()));
-    put_u32(file, 10, static_cast<std::uint32_t>(headers_size));
-    put_u32(file, 14, static_cast<std::uint32_t>(info_header_size));
-    put_u32(file, 18, static_cast<std::uint32_t>(width));
-    put_u32(file, 22, static_cast<std::uint32_t>(height));
-    put_u16(file, 26, 1);
-    put_u16(file, 28, 24);
-    put_u32(file, 30, no_compression);
-    put_u32(file, 34, static_cast<std::uint32_t>(rows_size));
-    put_u32(file, 38, pixels_per_metre);
-    put_u32(file, 42, pixels_per_metre);
+void encode_bmp_into(int width, int height, const std::uint16_t* pixels, std::span<std::uint8_t> file) {
+    const std::size_t row_size = row_size_of(width);
+    const std::size_t headers_size = file_header_size + info_header_size;
+    const std::size_t rows_size = file.size() - headers_size;
+    std::uint8_t* out = file.data();
+    std::fill(file.begin(), file.end(), std::uint8_t{0});
+    out[0] = 'B';
+    out[1] = 'M';
+    put_u32(out, 2, static_cast<std::uint32_t>(file.size()));
+    put_u32(out, 10, static_cast<std::uint32_t>(headers_size));
+    put_u32(out, 14, static_cast<std::uint32_t>(info_header_size));
+    put_u32(out, 18, static_cast<std::uint32_t>(width));
+    put_u32(out, 22, static_cast<std::uint32_t>(height));
+    put_u16(out, 26, 1);
+    put_u16(out, 28, 24);
+    put_u32(out, 30, no_compression);
+    put_u32(out, 34, static_cast<std::uint32_t>(rows_size));
+    put_u32(out, 38, pixels_per_metre);
+    put_u32(out, 42, pixels_per_metre);
 
     for (int y = 0; y < height; ++y) {
         const std::uint16_t* source = pixels + static_cast<std::size_t>(y) * width;
-        std::uint8_t* target =
-            file.data() + headers_size + static_cast<std::size_t>(height - 1 - y) * row_size;
+        std::uint8_t* target = out + headers_size + static_cast<std::size_t>(height - 1 - y) * row_size;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = source[x];
             target[3 * x] = widen_5(pixel & 0x1Fu);
@@ -125,132 +124,16 @@ std::vector<std::uint8_t> encode_bmp(int width, int height, const std::uint16_t*
             target[3 * x + 2] = widen_5((pixel >> 11) & 0x1Fu);
         }
     }
+}
+
+std::vector<std::uint8_t> encode_bmp(int width, int height, const std::uint16_t* pixels) {
+    const std::size_t size = encoded_bmp_size(width, height);
+    if (size == 0 || pixels == nullptr) {
+        return {};
+    }
+    std::vector<std::uint8_t> file(size);
+    encode_bmp_into(width, height, pixels, file);
     return file;
-}
-
-// Replacing a file ------------------------------------------------------------
-
-namespace {
-
-// A temporary file being written; removed again unless it was handed over.
-struct PendingFile {
-    std::string path;
-    int descriptor = -1;
-    bool handed_over = false;
-
-    PendingFile() = default;
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        if (!handed_over && !path.empty()) {
-            ::unlink(path.c_str());
-        }
-    }
-};
-
-struct DirectoryAndName {
-    std::string directory;
-    std::string name;
-};
-
-DirectoryAndName split_path(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// Creates a new file beside the target, with a name no other file has.
-bool create_beside(const DirectoryAndName& target, PendingFile& pending) {
-    static std::atomic<unsigned> serial{0};
-    constexpr int attempts = 100;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string path = target.directory + "/." + target.name + "." +
-                           std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-        const int descriptor =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (descriptor >= 0) {
-            pending.path = std::move(path);
-            pending.descriptor = descriptor;
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
-}
-
-bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool sync_file(int descriptor) {
-    int result = 0;
-    do {
-        result = ::fsync(descriptor);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-// Makes the rename itself last; a directory that cannot be synced changes
-// nothing about the outcome.
-void sync_directory(const std::string& directory) {
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        sync_file(descriptor);
-        ::close(descriptor);
-    }
-}
-
-bool is_directory(const char* path) {
-    struct stat status {};
-    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-}  // namespace
-
-bool write_file_replacing(const char* file_name, const std::vector<std::uint8_t>& bytes) {
-    if (file_name == nullptr || *file_name == '\0' || is_directory(file_name)) {
-        return false;
-    }
-    const std::string target_path(file_name);
-    const DirectoryAndName target = split_path(target_path);
-    if (target.name.empty()) {
-        return false;
-    }
-    PendingFile pending;
-    if (!create_beside(target, pending) ||
-        !write_all(pending.descriptor, bytes.data(), bytes.size()) ||
-        !sync_file(pending.descriptor)) {
-        return false;
-    }
-    const int descriptor = std::exchange(pending.descriptor, -1);
-    if (::close(descriptor) != 0 && errno != EINTR) {
-        return false;
-    }
-    // rename refuses to put a file in the place of a directory.
-    if (::rename(pending.path.c_str(), target_path.c_str()) != 0) {
-        return false;
-    }
-    pending.handed_over = true;
-    sync_directory(target.directory);
-    return true;
 }
 
 // Reading ---------------------------------------------------------------------
@@ -488,12 +371,21 @@ std::uint16_t colour_of(const Layout& layout, std::uint32_t code) {
 
 }  // namespace
 
-bool decode_bmp(const std::uint8_t* data, std::size_t size, int max_width, int max_height,
-                DecodedPicture& picture) {
+namespace {
+
+// The part of a picture that is decoded: its top-left width x height pixels.
+struct PictureLayout {
+    Layout layout;
+    int width = 0;
+    int height = 0;
+};
+
+bool measure_bmp(const std::uint8_t* data, std::size_t size, int max_width, int max_height,
+                 PictureLayout& picture) {
     if (data == nullptr || max_width < 1 || max_height < 1) {
         return false;
     }
-    Layout layout;
+    Layout& layout = picture.layout;
     if (!read_layout(data, size, layout)) {
         return false;
     }
@@ -509,19 +401,38 @@ bool decode_bmp(const std::uint8_t* data, std::size_t size, int max_width, int m
         (file_size - layout.pixel_offset - bytes_per_row) / layout.row_stride < last_row) {
         return false;
     }
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    return true;
+}
 
-    DecodedPicture decoded;
-    decoded.width = static_cast<int>(width);
-    decoded.height = static_cast<int>(height);
-    decoded.pixels.resize(static_cast<std::size_t>(width * height));
-    for (std::uint64_t y = 0; y < height; ++y) {
+void decode_rows(const std::uint8_t* data, const PictureLayout& picture, std::uint16_t* target,
+                 std::size_t target_stride) {
+    const Layout& layout = picture.layout;
+    for (std::uint64_t y = 0; y < static_cast<std::uint64_t>(picture.height); ++y) {
         const std::uint64_t file_row = layout.top_down ? y : layout.height - 1 - y;
         const std::uint8_t* row = data + layout.pixel_offset + file_row * layout.row_stride;
-        std::uint16_t* target = decoded.pixels.data() + y * width;
-        for (std::uint64_t x = 0; x < width; ++x) {
-            target[x] = colour_of(layout, pixel_code(row, layout.bits_per_pixel, x));
+        std::uint16_t* pixels = target + y * target_stride;
+        for (std::uint64_t x = 0; x < static_cast<std::uint64_t>(picture.width); ++x) {
+            pixels[x] = colour_of(layout, pixel_code(row, layout.bits_per_pixel, x));
         }
     }
+}
+
+}  // namespace
+
+bool decode_bmp(const std::uint8_t* data, std::size_t size, int max_width, int max_height,
+                DecodedPicture& picture) {
+    PictureLayout layout;
+    if (!measure_bmp(data, size, max_width, max_height, layout)) {
+        return false;
+    }
+    DecodedPicture decoded;
+    decoded.width = layout.width;
+    decoded.height = layout.height;
+    decoded.pixels.resize(static_cast<std::size_t>(layout.width) *
+                          static_cast<std::size_t>(layout.height));
+    decode_rows(data, layout, decoded.pixels.data(), static_cast<std::size_t>(layout.width));
     picture = std::move(decoded);
     return true;
 }
@@ -532,44 +443,33 @@ bool decode_bmp(const std::uint8_t* data, std::size_t size, int max_width, int m
 
 namespace {
 
-struct OpenFile {
-    int descriptor = -1;
-    explicit OpenFile(const char* file_name)
-        : descriptor(::open(file_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
+// Bytes on the heap, allocated without throwing: a picture too big for the
+// memory the process may have is refused like a broken one.
+struct Bytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+
+    bool allocate(std::size_t count) {
+        data.reset(new (std::nothrow) std::uint8_t[count == 0 ? 1 : count]);
+        size = data != nullptr ? count : 0;
+        return data != nullptr;
     }
 };
 
 // The whole content of a regular file of at most largest_accepted_bmp bytes.
-bool read_picture_file(const char* file_name, std::vector<std::uint8_t>& bytes) {
-    const OpenFile file(file_name);
-    struct stat status {};
-    if (file.descriptor < 0 || ::fstat(file.descriptor, &status) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        static_cast<std::uint64_t>(status.st_size) > detail::largest_accepted_bmp) {
+bool read_picture_file(const char* file_name, Bytes& bytes) {
+    FileOutcome outcome = FileOutcome::failed;
+    const File file = open_file(file_name, FileMode::read_only, outcome);
+    const std::int64_t size = file_size(file);
+    if (size < 0 || static_cast<std::uint64_t>(size) > detail::largest_accepted_bmp ||
+        !bytes.allocate(static_cast<std::size_t>(size))) {
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            break;  // the file became shorter since it was measured
-        }
-        filled += static_cast<std::size_t>(got);
+    const std::int64_t filled = read_file_at(file, 0, {bytes.data.get(), bytes.size});
+    if (filled < 0) {
+        return false;
     }
-    bytes.resize(filled);
+    bytes.size = static_cast<std::size_t>(filled);  // the file may have become shorter
     return true;
 }
 
@@ -585,28 +485,29 @@ bool save_image_bmp(const char* file_name, ImageBuffer image) {
     if (file_name == nullptr || image == nullptr || !is_whole_image(*image)) {
         return false;
     }
-    const std::vector<std::uint8_t> file =
-        detail::encode_bmp(image->width, image->height, image->pixels.data());
-    return !file.empty() && detail::write_file_replacing(file_name, file);
+    const std::size_t size = detail::encoded_bmp_size(image->width, image->height);
+    Bytes file;
+    if (size == 0 || !file.allocate(size)) {
+        return false;
+    }
+    detail::encode_bmp_into(image->width, image->height, image->pixels.data(), {file.data.get(), size});
+    return replace_file(file_name, {file.data.get(), size});
 }
 
+// The picture is decoded straight into the image once the whole file has
+// been checked, so that a refused file leaves the image untouched.
 bool load_bmp_into_image(const char* file_name, ImageBuffer image) {
     if (file_name == nullptr || image == nullptr || !is_whole_image(*image)) {
         return false;
     }
-    std::vector<std::uint8_t> bytes;
-    detail::DecodedPicture picture;
+    Bytes bytes;
+    detail::PictureLayout picture;
     if (!read_picture_file(file_name, bytes) ||
-        !detail::decode_bmp(bytes.data(), bytes.size(), image->width, image->height, picture)) {
+        !detail::measure_bmp(bytes.data.get(), bytes.size, image->width, image->height, picture)) {
         return false;
     }
-    const auto picture_width = static_cast<std::size_t>(picture.width);
-    const auto image_width = static_cast<std::size_t>(image->width);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
-        const auto source = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture_width);
-        std::copy(source, source + static_cast<std::ptrdiff_t>(picture_width),
-                  image->pixels.begin() + static_cast<std::ptrdiff_t>(y * image_width));
-    }
+    detail::decode_rows(bytes.data.get(), picture, image->pixels.data(),
+                        static_cast<std::size_t>(image->width));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace platform::detail {
@@ -13,10 +14,10 @@ namespace platform::detail {
 // red (r5 << 3) | (r5 >> 2).
 std::vector<std::uint8_t> encode_bmp(int width, int height, const std::uint16_t* pixels);
 
-// Writes the file so that it is either the old file or the new one, whole:
-// the bytes go to a temporary file in the same directory, which then replaces
-// the old name. Returns false, leaving any old file as it was, on failure.
-bool write_file_replacing(const char* file_name, const std::vector<std::uint8_t>& bytes);
+// The same without allocating: the file's size (0 for a size it cannot hold),
+// and the file written into `file`, which has exactly that size.
+std::size_t encoded_bmp_size(int width, int height);
+void encode_bmp_into(int width, int height, const std::uint16_t* pixels, std::span<std::uint8_t> file);
 
 // A decoded picture in 5-6-5, top row first.
 struct DecodedPicture {

@@ -35,6 +35,7 @@ struct State {
     bool stroke_registered = false;
     std::int64_t limit_ns = -1;
     LimitHandler limit_handler = nullptr;
+    ShotObserver shot_observer = nullptr;
 };
 
 State& state() {
@@ -347,6 +348,8 @@ void set_limit(std::int64_t limit_ns, LimitHandler handler) {
     s.limit_handler = handler;
 }
 
+void set_shot_observer(ShotObserver observer) { state().shot_observer = observer; }
+
 std::int64_t now_ns() { return state().now_ns; }
 
 void apply(const Event& event) {
@@ -374,9 +377,13 @@ void apply(const Event& event) {
         case EventKind::close:
             s.stroke_registered = true;
             break;
-        case EventKind::shot:
-            write_screenshot(event.file.c_str());
+        case EventKind::shot: {
+            const bool written = write_screenshot(event.file.c_str());
+            if (s.shot_observer != nullptr) {
+                s.shot_observer(event, written);
+            }
             break;
+        }
     }
 }
 
@@ -397,8 +404,8 @@ bool write_screenshot(const char* file_name) {
     if (!screen.open) {
         return false;
     }
-    return detail::write_file_replacing(
-        file_name, detail::encode_bmp(screen.width, screen.height, screen.pixels.data()));
+    return replace_file(file_name,
+                        detail::encode_bmp(screen.width, screen.height, screen.pixels.data()));
 }
 
 }  // namespace headless

@@ -76,10 +76,11 @@ TEST_F(BmpTest, SaveReplacesAnOldFileWhole) {
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high1.bmp"});
 }
 
-TEST_F(BmpTest, SavedFileTakesItsModeFromTheUmask) {
+TEST_F(BmpTest, ANewFileTakesItsModeFromTheUmask) {
     platform::ImageBuffer image = make_image(2, 2, 0xFF000000u);
     for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
         SCOPED_TRACE(mask);
+        fs::remove(path("mode.bmp"));
         const mode_t previous = ::umask(static_cast<mode_t>(mask));
         const bool saved = platform::save_image_bmp(path("mode.bmp").c_str(), image);
         ::umask(previous);

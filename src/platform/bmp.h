@@ -4,8 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
+
+#include "platform.h"
 
 namespace platform::detail {
 
@@ -31,6 +35,22 @@ struct DecodedPicture {
 // accept. Never reads outside [data, data + size).
 bool decode_bmp(const std::uint8_t* data, std::size_t size, int max_width, int max_height,
                 DecodedPicture& picture);
+
+// Bytes on the heap, allocated without throwing: a picture too big for the
+// memory the process may have is refused like a broken one.
+struct HeapBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+
+    bool allocate(std::size_t count) {
+        data.reset(new (std::nothrow) std::uint8_t[count == 0 ? 1 : count]);
+        size = data != nullptr ? count : 0;
+        return data != nullptr;
+    }
+};
+
+// An image whose pixels are all there.
+bool is_whole_image(const Image& image);
 
 // Files larger than this are not read at all.
 constexpr std::size_t largest_accepted_bmp = 64u << 20;

@@ -136,7 +136,7 @@ enum class FileOutcome : std::uint8_t {
     opened,
     missing,  // no file of that name (a link that leads nowhere included)
     taken,    // the name holds something else (creating: anything at all)
-    failed,   // there is a file, but it could not be opened (access, no descriptor left, I/O)
+    failed,   // it could not be opened: access denied, no descriptor left, an I/O error
 };
 
 enum class FileMode : std::uint8_t { read_only, read_write };
@@ -145,7 +145,8 @@ namespace detail {
 struct FileAccess;
 }
 
-// An open file, closed (and any lock on it released) when this goes.
+// An open file, closed (and any lock on it released) when this goes. It
+// keeps its name for the platform's test hook.
 class File {
 public:
     File() = default;

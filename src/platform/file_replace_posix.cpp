@@ -278,7 +278,11 @@ bool replace_file(const char* name, std::span<const std::uint8_t> bytes) {
     remove_leftovers(target);
     PendingFile pending;
     if (!create_beside(target, pending)) {
-        return target.old_file.value >= 0 && rewrite_in_place(target, bytes);
+        // Only a directory that may not be written sends the picture back to
+        // the plain rewrite; a full disk or no descriptor left keeps the old
+        // file whole.
+        const bool directory_not_writable = errno == EACCES || errno == EPERM;
+        return directory_not_writable && target.old_file.value >= 0 && rewrite_in_place(target, bytes);
     }
     return write_beside_and_rename(target, pending, bytes);
 }

@@ -193,9 +193,9 @@ bool lock_file(const File& file);
 // file beside it, which then takes its place with the old file's mode. Only
 // a regular file or a new name is written; a link is followed and its target
 // replaced; a file that cannot be opened for writing is left as it is. Where
-// no temporary file can be made (a directory that may not be written) the
-// file is rewritten in place instead, and a write that fails midway leaves
-// part of the new content. Temporary files that an earlier, killed
+// the directory may not be written, so that no temporary file can be made
+// there, the file is rewritten in place instead, and a write that fails
+// midway leaves part of the new content. Temporary files that an earlier, killed
 // replacement of the same name left behind are removed first. False when the
 // new content is not in place.
 bool replace_file(const char* name, std::span<const std::uint8_t> bytes);

@@ -7,8 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -173,6 +174,31 @@ TEST_F(SaveAmongOthers, SyncsTheScoreBeforeThePictureIsWritten) {
     records.best[mode_survival] = 3;
     save_record(mode_survival, records, game_screen);
     EXPECT_FALSE(fs::exists("high1.bmp"));
+}
+
+// No temporary file beside the picture: a directory that may not be written
+// sends the picture back to a rewrite in place, while no room on the disk or
+// no descriptor left keeps the old picture whole.
+TEST_F(SaveAmongOthers, RewritesInPlaceOnlyForADirectoryThatMayNotBeWritten) {
+    const Bytes old_picture(57654, 0x42);
+    for (const auto& [error, rewritten] : {std::pair{EACCES, true}, std::pair{ENOSPC, false},
+                                           std::pair{EMFILE, false}}) {
+        SCOPED_TRACE(std::strerror(error));
+        write_file("high.dat", survival_file(1));
+        write_file("high1.bmp", old_picture);
+        faults.fail_every = LoggedCall{FileCall::temporary, "high1.bmp"};
+        faults.error = error;
+        records.best[mode_survival] = 2;
+        paint_results_screen();
+
+        save_record(mode_survival, records, game_screen);
+
+        EXPECT_EQ(read_file("high.dat"), survival_file(2));
+        const auto picture = read_file("high1.bmp");
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->size(), 57654u);
+        EXPECT_EQ(*picture != old_picture, rewritten);
+    }
 }
 
 // A fault at each file call of a save in turn: the score is the old or the

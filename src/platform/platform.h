@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -124,5 +126,78 @@ void destroy_image(ImageBuffer image);
 // image's top-left corner, clipped; any other file leaves the image untouched.
 bool save_image_bmp(const char* file_name, ImageBuffer image);
 bool load_bmp_into_image(const char* file_name, ImageBuffer image);
+
+// Files. Names are relative to the working directory. Only regular files are
+// ever opened: a name that holds a directory, a pipe, a device or a terminal
+// is never read or written, opening never waits for the other end of a pipe,
+// and no terminal becomes the game's controlling terminal.
+
+enum class FileOutcome : std::uint8_t {
+    opened,
+    missing,  // no file of that name (a link that leads nowhere included)
+    taken,    // the name holds something else (creating: anything at all)
+    failed,   // it could not be opened: access denied, no descriptor left, an I/O error
+};
+
+enum class FileMode : std::uint8_t { read_only, read_write };
+
+namespace detail {
+struct FileAccess;
+}
+
+// An open file, closed (and any lock on it released) when this goes. It
+// keeps its name for the platform's test hook.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool is_open() const { return descriptor_ >= 0; }
+    bool is_writable() const { return writable_; }
+
+private:
+    friend struct detail::FileAccess;
+    int descriptor_ = -1;
+    bool writable_ = false;
+    std::string name_;
+};
+
+// An existing file, its content kept.
+File open_file(const char* name, FileMode mode, FileOutcome& outcome);
+// A new empty file open for reading and writing, made only where nothing of
+// that name exists (not even a link): an existing file is never emptied.
+File create_file(const char* name, FileOutcome& outcome);
+
+// Size in bytes; -1 when it cannot be told.
+std::int64_t file_size(const File& file);
+// Reads up to bytes.size() bytes at the offset and returns how many it read
+// (fewer at the end of the file), or -1 for a read error.
+std::int64_t read_file_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes);
+// Writes every byte at the offset, never truncating; a gap up to the offset
+// reads back as zero bytes. False when the file is not open for writing or
+// the write fails (part of it may have been written).
+bool write_file_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes);
+// Puts what was written on the disk.
+bool sync_file(const File& file);
+// An exclusive advisory lock on the file, held until the file is closed;
+// waits while another program holds it. False where the file system has no
+// such lock (the caller goes on unlocked).
+bool lock_file(const File& file);
+
+// Gives the named file the whole new content so that, whatever happens, it
+// holds the old content or the new one, whole: the bytes go to a temporary
+// file beside it, which then takes its place with the old file's mode. Only
+// a regular file or a new name is written; a link is followed and its target
+// replaced; a file that cannot be opened for writing is left as it is. Where
+// the directory may not be written, so that no temporary file can be made
+// there, the file is rewritten in place instead, and a write that fails
+// midway leaves part of the new content. Temporary files that an earlier, killed
+// replacement of the same name left behind are removed first. False when the
+// new content is not in place.
+bool replace_file(const char* name, std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

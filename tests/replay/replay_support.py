@@ -4,7 +4,7 @@ law, the quarter-size capture, the thumbnail picture file, the text cells).
 
 Nothing here calls the game's code: the rules are written from the game's
 description, and the glyphs come from the console-font table that
-tests/font_reference.py reads out of Debian's Lat15-VGA8 font.
+tests/font_reference.py reads out of Debian's console-data fonts.
 """
 
 import math

@@ -26,9 +26,10 @@ using LinePlot = std::function<void(int x, int y, int step_in_dash)>;
 // A slanted line between two whole-pixel ends that may lie anywhere: one
 // pixel per step of its longer axis, the pixel nearest the ideal line (a tie
 // goes towards the second end), as a Bresenham walk from the first end would
-// light it. The part reaching the screen is found in double precision, so the
-// pixels are exact for ends within about 2^50; farther out they can be off by
-// the rounding of the ends' distance to the screen.
+// light it. The part reaching the screen is found in double precision. The
+// pixels are exactly the walk's while the ends lie within about 2^25 of the
+// screen; farther out a pixel next to a tie can move by one, and beyond about
+// 2^50 the rounding of the ends' distance to the screen shows.
 void walk_far_line(double x1, double y1, double x2, double y2, int width, int height,
                    const LinePlot& plot);
 

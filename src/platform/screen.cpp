@@ -111,7 +111,8 @@ void draw_straight_line(Screen& s, bool horizontal, int across, int from, int to
 
 // A slanted line: walked pixel by pixel from its first end when both ends are
 // near enough; one reaching farther out is walked only where it crosses the
-// screen, with the same pixels a walk from the first end would give.
+// screen, with the pixels a walk from the first end would give (to within
+// double precision for ends beyond about 2^25).
 void draw_slanted_line(Screen& s, double x1, double y1, double x2, double y2,
                        std::uint16_t pixel, std::uint16_t style) {
     constexpr double near = 1 << 20;

@@ -337,6 +337,7 @@ TEST_F(PlatformScreen, FarSlantedLinesAreClippedToTheScreen) {
     }
 }
 
+// Walked from their first ends, the last of these would never end.
 TEST_F(PlatformScreen, FarSlantedLinesMissingTheScreenDrawNothing) {
     line(-2.0e6f, -1.0e6f, 2.0e6f, -1.0e6f + 64.0f);     // above it
     line(-3.0e9f, 2.0e9f, 3.0e9f, 2.1e9f);               // below it
@@ -523,6 +524,8 @@ TEST_F(PlatformScreen, CirclesAreClippedAtAllFourEdges) {
 
 // Circles too big to walk around --------------------------------------------
 
+// Walked step by step around, a radius of 3e38 would never end; only the
+// screen's rows are looked at.
 TEST_F(PlatformScreen, HugeDiscAroundTheScreenFillsIt) {
     for (const float radius : {2097152.0f, 1.0e9f, 1.0e30f, 3.0e38f}) {
         SCOPED_TRACE(testing::Message() << "radius " << radius);

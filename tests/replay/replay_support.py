@@ -5,7 +5,7 @@ picture file's headers and the text cells.
 Nothing here calls the game's code or works its rules out again step by
 step: the checks hold the game to values worked by hand from its rules, and
 the glyphs come from the console-font table that tests/font_reference.py
-reads out of Debian's Lat15-VGA8 font.
+reads out of Debian's console-data fonts.
 """
 
 import math

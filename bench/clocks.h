@@ -3,26 +3,16 @@
 #pragma once
 
 #include <sys/resource.h>
-#include <time.h>
 
-#include <cerrno>
 #include <cstdint>
+
+#include "platform/internal/system_clock.h"
 
 namespace bench {
 
-inline std::int64_t monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-inline void sleep_until_ns(std::int64_t wake) {
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(wake / 1'000'000'000);
-    at.tv_nsec = static_cast<long>(wake % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
+// The platform's own monotonic clock and sleep.
+using platform::detail::monotonic_ns;
+using platform::detail::sleep_until_ns;
 
 inline std::int64_t cpu_ns() {
     rusage usage{};

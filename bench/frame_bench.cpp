@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "bench/run_field.h"
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "bench/clocks.h"
 #include "bench/run_field.h"
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "bench/run_field.h"
 #include "model/game_records.h"
 #include "platform/platform.h"
-#include "platform/window_internal.h"
+#include "platform/internal/window_internal.h"
 #include "play/chaser_motion.h"
 #include "play/marker_motion.h"
 #include "play/play_field.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 using ImageBuffer = platform::ImageBuffer;
 

@@ -31,7 +31,7 @@
 // (r >> 3, g >> 2, b >> 3); a channel of another width is first widened to 8
 // bits by repeating its bits (a 5-bit v gives (v << 3) | (v >> 2); a wider
 // one keeps its top 8 bits).
-#include "bmp.h"
+#include "platform/internal/bmp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@
 #include <string>
 #include <utility>
 
-#include "screen.h"
+#include "platform/internal/screen.h"
 
 namespace platform {
 namespace detail {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,8 @@
 // Drawing on the frame buffer and on images: the part of the platform that
 // both back ends share.
-#include "screen.h"
+#include "platform/internal/screen.h"
+
+#include "platform/backend.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +16,12 @@ Screen& screen() {
 }
 
 }  // namespace detail
+
+void core::rows_presented() {
+    detail::Screen& s = detail::screen();
+    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
+    s.any_row_changed = false;
+}
 
 using detail::Screen;
 
@@ -127,7 +135,7 @@ bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full
     s.text_row = 1;
     s.text_column = 1;
     s.open = true;
-    detail::open_display(width, height, full_screen);
+    backend::open_display(width, height, full_screen);
     return true;
 }
 

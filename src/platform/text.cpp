@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "font_cp437.h"
-#include "screen.h"
+#include "platform/internal/font_cp437.h"
+#include "platform/internal/screen.h"
 
 namespace platform {
 namespace {

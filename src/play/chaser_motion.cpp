@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

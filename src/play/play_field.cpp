@@ -1,7 +1,7 @@
 #include "play/play_field.h"
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "play/contact_escape_ring.h"
 #include "records/record_capture.h"
 #include "shell/game.h"

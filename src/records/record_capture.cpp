@@ -1,7 +1,7 @@
 #include "records/record_capture.h"
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "records/record_file.h"
 
 namespace records {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace records {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

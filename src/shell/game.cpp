@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "play/run_loop.h"
 #include "records/record_file.h"
 #include "shell/credits_screen.h"

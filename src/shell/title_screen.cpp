@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "model/numbers.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "play/play_field.h"
 #include "shell/game.h"
 

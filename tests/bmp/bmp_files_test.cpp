@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "bmp_fixtures.h"
-#include "platform/bmp.h"
+#include "platform/internal/bmp.h"
 
 namespace bmp_test {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/internal/screen.h"
 
 namespace bmp_test {
 

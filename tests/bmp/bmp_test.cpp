@@ -6,7 +6,7 @@
 #include <map>
 
 #include "bmp_fixtures.h"
-#include "platform/bmp.h"
+#include "platform/internal/bmp.h"
 
 namespace bmp_test {
 namespace {

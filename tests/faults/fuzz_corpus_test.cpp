@@ -53,8 +53,8 @@ TEST(FuzzCorpusScripts, EveryScriptIsReadOrRefusedWithItsLine) {
         SCOPED_TRACE(file.filename().string());
         const records_test::Bytes bytes = records_test::read_file(file).value();
         std::vector<platform::headless::Event> events;
-        platform::headless::ScriptError error;
-        if (platform::headless::parse_script(
+        replay::ScriptError error;
+        if (replay::parse_script(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), events, error)) {
             ++accepted;
         } else {

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
+#include "replay/script.h"
 
 using platform::headless::Event;
 using platform::headless::EventKind;
@@ -14,8 +15,8 @@ using platform::headless::EventKind;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<Event> events;
-    platform::headless::ScriptError error;
-    if (!platform::headless::parse_script(text, events, error)) {
+    replay::ScriptError error;
+    if (!replay::parse_script(text, events, error)) {
         if (error.line < 1 || error.reason.empty()) {
             std::abort();
         }

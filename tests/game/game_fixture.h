@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "model/game_records.h"
-#include "platform/font_cp437.h"
-#include "platform/headless.h"
+#include "platform/internal/font_cp437.h"
+#include "platform/internal/headless.h"
+#include "replay/script.h"
 #include "platform/platform.h"
 
 namespace game_test {
@@ -40,8 +41,8 @@ inline GameSettings settings_for(std::uint8_t mode) {
 // Script lines, e.g. "0 mouse 320 240 0".
 inline void load_script(const std::string& text) {
     std::vector<platform::headless::Event> events;
-    platform::headless::ScriptError error;
-    ASSERT_TRUE(platform::headless::parse_script(text, events, error))
+    replay::ScriptError error;
+    ASSERT_TRUE(replay::parse_script(text, events, error))
         << "line " << error.line << ": " << error.reason;
     platform::headless::load_events(std::move(events));
 }

@@ -1,7 +1,7 @@
 // Off-screen images: Create image, Set pixel on an image, and Blit.
 #include <limits>
 
-#include "platform/screen.h"  // to build an image of another pixel format
+#include "platform/internal/screen.h"  // to build an image of another pixel format
 #include "platform/screen_fixture.h"
 
 namespace loopchase_test {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
 #include "platform/platform.h"
 
 namespace loopchase_test {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "model/game_records.h"
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
 #include "platform/platform.h"
 
 namespace records_test {

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/internal/headless.h"
+#include "replay/script.h"
 #include "play/run_loop.h"
 #include "shell/game.h"
 
@@ -129,7 +130,7 @@ public:
     }
 
     bool failed() const { return failed_; }
-    const platform::headless::ScriptError& error() const { return error_; }
+    const replay::ScriptError& error() const { return error_; }
 
 private:
     // The next line without its new-line character; false at the end.
@@ -172,8 +173,8 @@ private:
     }
 
     std::FILE* file_;
-    platform::headless::ScriptReader reader_;
-    platform::headless::ScriptError error_;
+    replay::ScriptReader reader_;
+    replay::ScriptError error_;
     int line_number_ = 0;
     bool failed_ = false;
     bool at_end_ = false;

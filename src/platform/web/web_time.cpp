@@ -19,6 +19,12 @@ EM_JS(void, web_sleep_until, (double deadline_ms), {
     Asyncify.handleSleep(function(wake_up) { Module.loopchaseSleepUntil(deadline_ms, wake_up); });
 });
 
+// Measuring: the page may keep the time every wait ended at (the browser
+// benchmark's frame period).
+EM_JS(void, web_wait_ended, (), {
+    if (Module.loopchaseWaitEnds) Module.loopchaseWaitEnds.push(performance.now());
+});
+
 Nanoseconds page_clock_ns() {
     return static_cast<Nanoseconds>(std::llround(emscripten_get_now() * 1.0e6));
 }
@@ -52,6 +58,7 @@ void wait_until(Nanoseconds deadline) {
     while (now_ns() < deadline) {
         web_sleep_until(static_cast<double>(deadline) / 1.0e6);
     }
+    web_wait_ended();
 }
 
 }  // namespace backend

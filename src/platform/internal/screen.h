@@ -1,7 +1,11 @@
 // The platform's own state shared by its drawing code and its back ends: the
 // 16-bit frame buffer with its record of changed rows, the text state, and
-// the off-screen images. Only files of src/platform include this.
+// the off-screen images.
 #pragma once
+
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -37,12 +41,6 @@ struct Screen {
 };
 
 Screen& screen();
-
-// Implemented by each back end: makes the frame buffer visible (or, for the
-// headless back end, does nothing). Called by open_screen after the frame
-// buffer exists. A back end that cannot show the screen at all may end the
-// program here.
-void open_display(int width, int height, bool full_screen);
 
 constexpr std::uint16_t to_565(std::uint32_t colour) {
     return static_cast<std::uint16_t>(((colour >> 8) & 0xF800u) | ((colour >> 5) & 0x07E0u) |

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/screen_fixture.h"
+#include "replay/script.h"
 
 namespace loopchase_test {
 namespace {
@@ -14,8 +15,8 @@ class PlatformReplayScript : public PlatformScreen {};
 
 using platform::headless::Event;
 using platform::headless::EventKind;
-using platform::headless::parse_script;
-using platform::headless::ScriptError;
+using replay::parse_script;
+using replay::ScriptError;
 
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
@@ -125,7 +126,7 @@ TEST_F(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
                           Key{"left", 75}, Key{"right", 77}, Key{"down", 80}, Key{"shift", 42},
                           Key{"ctrl", 29}, Key{"alt", 56}, Key{"Esc", 0}, Key{"", 0},
                           Key{"f13", 0}, Key{"escape", 0}}) {
-        EXPECT_EQ(platform::headless::scan_code_of(key.name), key.scan_code) << key.name;
+        EXPECT_EQ(replay::scan_code_of(key.name), key.scan_code) << key.name;
     }
 }
 

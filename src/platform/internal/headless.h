@@ -1,6 +1,6 @@
 // Control of the headless back end: an in-memory screen, a virtual clock that
 // only waits and mouse readings advance, and input that tests and the replay
-// program give as scripted events.
+// program give as a queue of timed events.
 //
 // Clock: 0 at reset. A wait of n ms advances it by n ms; every mouse reading
 // advances it by 0.01 ms; nothing else does. Clock reads seed + the virtual
@@ -11,9 +11,12 @@
 // no key down, no key stroke registered.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform::headless {
@@ -27,35 +30,9 @@ struct Event {
     int y = 0;                 // mouse
     int buttons = 0;           // mouse
     int scan_code = 0;         // press, release
-    bool registers_stroke = false;  // press
+    bool registers_stroke = false;  // press: sets the key-stroke register
     std::string file;          // shot
 };
-
-struct ScriptError {
-    int line = 0;  // 1-based
-    std::string reason;
-};
-
-// Reads a replay script line by line: blank lines and lines whose first
-// non-blank character is '#' hold no event; times may not go back.
-class ScriptReader {
-public:
-    // False for a malformed line, with the error; otherwise `has_event` says
-    // whether the line held one.
-    bool read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error);
-
-private:
-    int line_number_ = 0;
-    std::int64_t previous_time_ns_ = 0;
-};
-
-// Parses a whole replay script; on failure returns false with the first
-// error. Events keep their file order.
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error);
-
-// The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
-// "shift", ...), or 0 for an unknown name.
-int scan_code_of(std::string_view key_name);
 
 // Back to the state of program start: clock 0 (reading `clock_seed`), no
 // events, default input, the screen closed, no limit.

@@ -1,6 +1,10 @@
 // The 8 x 8 character set of the text grid, in code page 437 order.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include <cstdint>
 
 namespace platform::detail {

@@ -1,88 +1,23 @@
-// The headless back end: the platform's input, waits and clock on a virtual
-// clock with scripted input, and a screen that lives only in memory.
-#include "headless.h"
+// The replay script language: one event a line, "<time in ms> <event>
+// <arguments>", read into the headless back end's timed events.
+#include "replay/script.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
 
-#include "bmp.h"
-#include "screen.h"
+#include "platform/backend.h"
 
-namespace platform {
-namespace headless {
+namespace replay {
 namespace {
 
+using platform::headless::Event;
+using platform::headless::EventKind;
+
 constexpr std::int64_t ns_per_ms = 1'000'000;
-constexpr std::int64_t reading_cost_ns = 10'000;  // 0.01 ms per mouse reading
 constexpr int script_screen_width = 640;
 constexpr int script_screen_height = 480;
-
-struct State {
-    double clock_seed = 0.0;
-    std::int64_t now_ns = 0;
-    std::vector<Event> events;
-    std::size_t next_event = 0;
-    EventSource source = nullptr;  // after `events`, when set
-    Event lookahead;               // the source's next event, not yet due
-    bool has_lookahead = false;
-    bool away = false;
-    int pointer_x = 0;
-    int pointer_y = 0;
-    int buttons = 0;
-    std::array<bool, 128> key_down{};
-    bool stroke_registered = false;
-    std::int64_t limit_ns = -1;
-    LimitHandler limit_handler = nullptr;
-};
-
-State& state() {
-    static State the_state;
-    return the_state;
-}
-
-// The next pending event, or null when there is none.
-const Event* next_pending(State& s) {
-    if (s.next_event < s.events.size()) {
-        return &s.events[s.next_event];
-    }
-    if (!s.has_lookahead && s.source != nullptr) {
-        s.has_lookahead = s.source(s.lookahead);
-        if (!s.has_lookahead) {
-            s.source = nullptr;
-        }
-    }
-    return s.has_lookahead ? &s.lookahead : nullptr;
-}
-
-void drop_pending(State& s) {
-    if (s.next_event < s.events.size()) {
-        ++s.next_event;
-    } else {
-        s.has_lookahead = false;
-    }
-}
-
-void apply_due_events(State& s) {
-    for (const Event* event = next_pending(s); event != nullptr && event->time_ns <= s.now_ns;
-         event = next_pending(s)) {
-        apply(*event);
-        drop_pending(s);
-    }
-}
-
-void advance(std::int64_t ns) {
-    State& s = state();
-    s.now_ns += ns;
-    apply_due_events(s);
-    if (s.limit_handler != nullptr && s.limit_ns >= 0 && s.now_ns > s.limit_ns) {
-        const LimitHandler handler = std::exchange(s.limit_handler, nullptr);
-        handler();
-    }
-}
-
-// Script parsing ---------------------------------------------------------
 
 struct KeyName {
     std::string_view name;
@@ -225,8 +160,8 @@ bool parse_event(const Words& words, std::string_view rest_after_event,
             reason = "unknown key '" + std::string(words[2]) + "'";
             return false;
         }
-        event.registers_stroke = event.kind == EventKind::press && words[2] != "shift" &&
-                                 words[2] != "ctrl" && words[2] != "alt";
+        event.registers_stroke =
+            event.kind == EventKind::press && platform::core::registers_stroke({event.scan_code, false});
         return true;
     }
     if (name == "shot") {
@@ -315,155 +250,4 @@ bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError
     return true;
 }
 
-void reset(double clock_seed) {
-    State& s = state();
-    s = State{};
-    s.clock_seed = clock_seed;
-    detail::Screen& screen = detail::screen();
-    screen = detail::Screen{};
-}
-
-void load_events(std::vector<Event> events) {
-    State& s = state();
-    s.events = std::move(events);
-    s.next_event = 0;
-    s.source = nullptr;
-    s.has_lookahead = false;
-    apply_due_events(s);
-}
-
-void set_event_source(EventSource source) {
-    State& s = state();
-    s.events.clear();
-    s.next_event = 0;
-    s.source = source;
-    s.has_lookahead = false;
-    apply_due_events(s);
-}
-
-void set_limit(std::int64_t limit_ns, LimitHandler handler) {
-    State& s = state();
-    s.limit_ns = limit_ns;
-    s.limit_handler = handler;
-}
-
-std::int64_t now_ns() { return state().now_ns; }
-
-void apply(const Event& event) {
-    State& s = state();
-    switch (event.kind) {
-        case EventKind::mouse:
-            s.away = false;
-            s.pointer_x = event.x;
-            s.pointer_y = event.y;
-            s.buttons = event.buttons;
-            break;
-        case EventKind::away:
-            s.away = true;
-            break;
-        case EventKind::press:
-        case EventKind::release:
-            if (event.scan_code > 0 && event.scan_code < static_cast<int>(s.key_down.size())) {
-                s.key_down[static_cast<std::size_t>(event.scan_code)] =
-                    event.kind == EventKind::press;
-            }
-            if (event.registers_stroke) {
-                s.stroke_registered = true;
-            }
-            break;
-        case EventKind::close:
-            s.stroke_registered = true;
-            break;
-        case EventKind::shot:
-            write_screenshot(event.file.c_str());
-            break;
-    }
-}
-
-int screen_width() { return detail::screen().width; }
-int screen_height() { return detail::screen().height; }
-const std::uint16_t* screen_pixels() { return detail::screen().pixels.data(); }
-
-std::uint16_t screen_pixel(int x, int y) {
-    const detail::Screen& screen = detail::screen();
-    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height) {
-        return 0;
-    }
-    return screen.pixels[static_cast<std::size_t>(y) * screen.width + x];
-}
-
-bool write_screenshot(const char* file_name) {
-    const detail::Screen& screen = detail::screen();
-    if (!screen.open) {
-        return false;
-    }
-    return detail::write_file_replacing(
-        file_name, detail::encode_bmp(screen.width, screen.height, screen.pixels.data()));
-}
-
-}  // namespace headless
-
-// The platform operations this back end serves ----------------------------
-
-namespace detail {
-void open_display(int, int, bool) {}
-}  // namespace detail
-
-MouseReading read_mouse() {
-    headless::advance(headless::reading_cost_ns);
-    const headless::State& s = headless::state();
-    if (s.away) {
-        return {-1, -1, -1, -1, -1};
-    }
-    return {s.pointer_x, s.pointer_y, 0, s.buttons, 0};
-}
-
-void set_mouse(int x, int y, int visibility, int confinement) {
-    (void)visibility;
-    (void)confinement;
-    headless::State& s = headless::state();
-    const detail::Screen& screen = detail::screen();
-    if (s.away) {
-        return;
-    }
-    const int width = screen.open ? screen.width : headless::script_screen_width;
-    const int height = screen.open ? screen.height : headless::script_screen_height;
-    s.pointer_x = std::clamp(x, 0, width - 1);
-    s.pointer_y = std::clamp(y, 0, height - 1);
-}
-
-std::int8_t is_key_down(int scan_code) {
-    const headless::State& s = headless::state();
-    if (scan_code <= 0 || scan_code >= static_cast<int>(s.key_down.size())) {
-        return 0;
-    }
-    return s.key_down[static_cast<std::size_t>(scan_code)] ? std::int8_t{-1} : std::int8_t{0};
-}
-
-void wait_uninterruptible(int milliseconds) {
-    if (milliseconds > 0) {
-        headless::advance(static_cast<std::int64_t>(milliseconds) * headless::ns_per_ms);
-    }
-}
-
-void wait_interruptible(int milliseconds) {
-    if (milliseconds < 100) {
-        wait_uninterruptible(milliseconds);
-        return;
-    }
-    headless::State& s = headless::state();
-    for (int remaining = milliseconds; remaining > 0; remaining -= 50) {
-        if (s.stroke_registered) {
-            s.stroke_registered = false;
-            return;
-        }
-        wait_uninterruptible(std::min(remaining, 50));
-    }
-}
-
-double clock_seconds() {
-    const headless::State& s = headless::state();
-    return s.clock_seed + static_cast<double>(s.now_ns) / 1e9;
-}
-
-}  // namespace platform
+}  // namespace replay

@@ -2,6 +2,10 @@
 // headless back end's screenshots and the tests.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

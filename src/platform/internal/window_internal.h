@@ -2,6 +2,10 @@
 // src/platform and the window benchmarks include this; the game never does.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include <cstdint>
 
 namespace platform::detail {

@@ -1,0 +1,117 @@
+// The input rules every back end shares: the mouse reading with set mouse's
+// pending position, the key levels, and the key-stroke register.
+#include "platform/backend.h"
+#include "platform/internal/core.h"
+
+namespace platform {
+namespace {
+
+// How long a reading keeps returning the position set by set_mouse when the
+// pointer's own report of the move does not arrive.
+constexpr Nanoseconds warp_settle_ns = 250 * ns_per_ms;
+
+struct InputState {
+    bool stroke_registered = false;
+    core::PendingPointer pending;
+};
+
+InputState& input() {
+    static InputState the_input;
+    return the_input;
+}
+
+constexpr MouseReading no_reading{-1, -1, -1, -1, -1};
+
+}  // namespace
+
+namespace core {
+
+bool registers_stroke(PcKey key) {
+    if (key.extended) {
+        // Of the keys with an E0 prefix, the cursor block and the keypad's
+        // Enter and divide; not the right Ctrl and Alt, the system keys,
+        // nor Print Screen.
+        return (key.code >= 0x47 && key.code <= 0x53) || key.code == 0x1C || key.code == 0x35;
+    }
+    switch (key.code) {
+        case 0x1D:  // Ctrl
+        case 0x2A:  // left Shift
+        case 0x36:  // right Shift
+        case 0x38:  // Alt
+        case 0x3A:  // Caps Lock
+        case 0x45:  // Num Lock
+        case 0x46:  // Scroll Lock
+            return false;
+        default:
+            break;
+    }
+    // Esc up to the keypad's full stop, every key in between typing a
+    // character or being a function key or a keypad key; then the key beside
+    // the left Shift, F11 and F12.
+    return (key.code >= 0x01 && key.code <= 0x53) || key.code == 0x56 || key.code == 0x57 ||
+           key.code == 0x58;
+}
+
+void register_key_stroke() { input().stroke_registered = true; }
+
+bool take_key_stroke() {
+    InputState& state = input();
+    const bool registered = state.stroke_registered;
+    state.stroke_registered = false;
+    return registered;
+}
+
+void pointer_arrived() { input().pending.active = false; }
+
+MouseReading mouse_reading(const backend::Pointer& pointer, const PendingPointer& pending) {
+    if (!pointer.active || (!pending.active && !pointer.inside)) {
+        return no_reading;
+    }
+    if (pending.active) {
+        return {pending.x, pending.y, 0, pointer.buttons, 0};
+    }
+    if (!pointer.has_position) {
+        return no_reading;
+    }
+    return {pointer.x, pointer.y, 0, pointer.buttons, 0};
+}
+
+void reset_input_and_waits() {
+    input() = InputState{};
+    forget_wait_deadline();
+}
+
+}  // namespace core
+
+MouseReading read_mouse() {
+    backend::service();
+    core::PendingPointer& pending = input().pending;
+    if (pending.active && backend::now_ns() > pending.until) {
+        pending.active = false;
+    }
+    return core::mouse_reading(backend::read_pointer(), pending);
+}
+
+void set_mouse(int x, int y, int visibility, int confinement) {
+    const backend::PointerMoveResult move = backend::move_pointer(x, y, visibility, confinement);
+    core::PendingPointer& pending = input().pending;
+    switch (move.outcome) {
+        case backend::PointerMove::not_moved:
+            break;
+        case backend::PointerMove::already_there:
+            pending.active = false;
+            break;
+        case backend::PointerMove::sent:
+            pending = {true, move.x, move.y, backend::now_ns() + warp_settle_ns};
+            break;
+    }
+}
+
+std::int8_t is_key_down(int scan_code) {
+    backend::service();
+    return backend::key_held(scan_code) ? std::int8_t{-1} : std::int8_t{0};
+}
+
+double clock_seconds() { return backend::clock_seconds(); }
+
+}  // namespace platform

@@ -1,0 +1,201 @@
+// The display of the window back end: the choice of video driver, the
+// window opened with the program's name, full screen and back.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/window.h"
+
+namespace platform::sdl {
+namespace {
+
+// The program file's name without directory and extension.
+std::string program_name() {
+    std::string path;
+    char link[4096];
+    const ssize_t length = readlink("/proc/self/exe", link, sizeof link);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof link) {
+        path.assign(link, static_cast<std::size_t>(length));
+    }
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name.empty() ? std::string("loopchase") : name;
+}
+
+[[noreturn]] void give_up_opening(const std::string& reason) {
+    std::fprintf(stderr, "%s: cannot open the screen: %s\n", program_name().c_str(),
+                 reason.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+// With no display at all SDL would still start, on a driver that shows
+// nothing.
+bool shows_anything(const char* video_driver) {
+    return video_driver != nullptr && std::strcmp(video_driver, "offscreen") != 0 &&
+           std::strcmp(video_driver, "dummy") != 0 && std::strcmp(video_driver, "evdev") != 0;
+}
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Without its runtime directory Wayland cannot be reached, and trying
+// prints a complaint of its own on standard error.
+bool wayland_reachable() {
+    const char* wayland_display = environment("WAYLAND_DISPLAY");
+    return environment("XDG_RUNTIME_DIR") != nullptr ||
+           (wayland_display != nullptr && wayland_display[0] == '/');
+}
+
+// The drivers SDL may try, in its own order, unless the user chose them.
+void limit_video_drivers() {
+    std::string drivers;
+    for (int index = 0; index < SDL_GetNumVideoDrivers(); ++index) {
+        const char* name = SDL_GetVideoDriver(index);
+        if (!shows_anything(name) || (std::strcmp(name, "wayland") == 0 && !wayland_reachable())) {
+            continue;
+        }
+        drivers += (drivers.empty() ? "" : ",") + std::string(name);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+std::string missing_display_reason() {
+    const char* x_display = environment("DISPLAY");
+    const char* wayland_display = environment("WAYLAND_DISPLAY");
+    const char* chosen_driver = environment("SDL_VIDEODRIVER");
+    if (chosen_driver != nullptr) {
+        return std::string("no display through SDL_VIDEODRIVER=") + chosen_driver;
+    }
+    if (x_display == nullptr && wayland_display == nullptr) {
+        return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    }
+    std::string reason = "no display could be reached (";
+    if (x_display != nullptr) {
+        reason += std::string("DISPLAY=") + x_display;
+    }
+    if (wayland_display != nullptr) {
+        reason +=
+            std::string(x_display != nullptr ? ", " : "") + "WAYLAND_DISPLAY=" + wayland_display;
+    }
+    return reason + ")";
+}
+
+bool enter_full_screen(WindowState& w) {
+    if (w.system_full_screen) {
+        return SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    }
+    SDL_Rect bounds;
+    const int display_index = SDL_GetWindowDisplayIndex(w.window);
+    if (display_index < 0 || SDL_GetDisplayBounds(display_index, &bounds) != 0) {
+        return false;
+    }
+    SDL_SetWindowBordered(w.window, SDL_FALSE);
+    SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+    return true;
+}
+
+void leave_full_screen(WindowState& w) {
+    const detail::Screen& screen = detail::screen();
+    if (w.system_full_screen) {
+        SDL_SetWindowFullscreen(w.window, 0);
+        return;
+    }
+    const int display_index = std::max(SDL_GetWindowDisplayIndex(w.window), 0);
+    SDL_SetWindowBordered(w.window, SDL_TRUE);
+    SDL_SetWindowSize(w.window, screen.width, screen.height);
+    SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display_index),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display_index));
+}
+
+}  // namespace
+
+void switch_full_screen(WindowState& w) {
+    if (w.full_screen) {
+        leave_full_screen(w);
+        w.full_screen = false;
+    } else {
+        w.full_screen = enter_full_screen(w);
+    }
+    w.refresh_all = true;
+}
+
+WindowState::~WindowState() {
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    if (video_started) {
+        SDL_Quit();
+    }
+}
+
+WindowState& state() {
+    static WindowState the_state;
+    return the_state;
+}
+
+WindowState* open_window() {
+    WindowState& w = state();
+    return w.window != nullptr ? &w : nullptr;
+}
+
+void open_display(int width, int height, bool full_screen) {
+    WindowState& w = state();
+    if (w.window != nullptr) {
+        // Opened again: same window, the new frame buffer shown in full.
+        if (full_screen != w.full_screen) {
+            switch_full_screen(w);
+        }
+        w.presenter = Presenter{};
+        w.refresh_all = true;
+        pump_events(w);
+        present(w);
+        return;
+    }
+    // Ctrl+C and SIGTERM end the program as they end any other; the window's
+    // close box is a key stroke, and full screen survives losing the focus.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    limit_video_drivers();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        give_up_opening(missing_display_reason());
+    }
+    w.video_started = true;
+    const char* video_driver = SDL_GetCurrentVideoDriver();
+    if (!shows_anything(video_driver)) {
+        give_up_opening(missing_display_reason());
+    }
+    if (std::strcmp(video_driver, "x11") == 0) {
+        // The X server's own image of the window, not one through OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    w.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    if (w.window == nullptr) {
+        give_up_opening(std::string("no window: ") + SDL_GetError());
+    }
+    w.system_full_screen = system_full_screen_works(w.window);
+    w.full_screen = full_screen && enter_full_screen(w);
+    SDL_ShowWindow(w.window);
+    SDL_StopTextInput();
+    if (SDL_GetWindowSurface(w.window) == nullptr) {
+        give_up_opening(std::string("no picture for the window: ") + SDL_GetError());
+    }
+    w.refresh_all = true;
+    pump_events(w);
+    present(w);
+}
+
+}  // namespace platform::sdl

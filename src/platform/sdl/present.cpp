@@ -1,0 +1,90 @@
+// The present of the window back end: the changed rows (or, after an
+// exposure or a new size, everything) copied onto the window, counted for
+// the benchmarks, and the running mean of what a present costs.
+#include "platform/internal/system_clock.h"
+#include "platform/sdl/window.h"
+
+namespace platform::sdl {
+namespace {
+
+// The window surface laid out for the screen; null when there is none to
+// paint on just now. `everything` becomes true when the layout is new.
+SDL_Surface* prepared_surface(WindowState& w, bool& everything) {
+    const detail::Screen& screen = detail::screen();
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || !screen.open) {
+        return nullptr;
+    }
+    if (!is_laid_out_for(w.presenter, surface, screen)) {
+        lay_out(w.presenter, surface, screen);
+        everything = true;
+    }
+    return surface;
+}
+
+// The painted rows to the display: the whole surface, or their rectangles.
+void send_painted_rows(WindowState& w, bool everything) {
+    Presenter& presenter = w.presenter;
+    if (everything) {
+        SDL_UpdateWindowSurface(w.window);
+        return;
+    }
+    merge_painted_rows(presenter);
+    if (!presenter.rectangles.empty()) {
+        SDL_UpdateWindowSurfaceRects(w.window, presenter.rectangles.data(),
+                                     static_cast<int>(presenter.rectangles.size()));
+    }
+}
+
+void count_present(WindowState& w, bool everything) {
+    const int rows = static_cast<int>(w.presenter.painted_rows.size());
+    w.last_present_report.rows = rows;
+    w.last_present_report.rectangles =
+        everything ? 1 : static_cast<int>(w.presenter.rectangles.size());
+    w.last_present_report.whole_window = everything;
+    ++w.present_totals.presents;
+    w.present_totals.rows += rows;
+}
+
+void finish_present(WindowState& w, Nanoseconds started) {
+    core::rows_presented();
+    w.refresh_all = false;
+    w.last_present = detail::monotonic_ns();
+    w.present_cost += (w.last_present - started - w.present_cost) / 8;
+}
+
+}  // namespace
+
+bool has_changes(const WindowState& w) { return w.refresh_all || detail::screen().any_row_changed; }
+
+void present(WindowState& w) {
+    if (!has_changes(w)) {
+        return;
+    }
+    const Nanoseconds started = detail::monotonic_ns();
+    bool everything = w.refresh_all;
+    if (prepared_surface(w, everything) == nullptr ||
+        !paint_rows(w.presenter, detail::screen(), everything)) {
+        return;
+    }
+    send_painted_rows(w, everything);
+    count_present(w, everything);
+    finish_present(w, started);
+}
+
+void service(WindowState& w) {
+    pump_events(w);
+    if (has_changes(w) && detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
+        present(w);
+    }
+}
+
+Placement window_picture(const WindowState& w) {
+    const detail::Screen& screen = detail::screen();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(w.window, &width, &height);
+    return place_picture(width, height, screen.width, screen.height);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,35 @@
+# Compiles a one-line file of the game that includes HEADER, with the
+# game's include directories (INCLUDES) and definitions (DEFINITIONS), both
+# separated by '|'; EXPECT "builds" or "fails" with REGEX in the messages.
+string(REPLACE "|" ";" include_list "${INCLUDES}")
+string(REPLACE "|" ";" definition_list "${DEFINITIONS}")
+set(flags -std=c++20 -fsyntax-only)
+foreach(directory IN LISTS include_list)
+  list(APPEND flags "-I${directory}")
+endforeach()
+foreach(definition IN LISTS definition_list)
+  if(definition)
+    list(APPEND flags "-D${definition}")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY "${WORK}")
+set(source "${WORK}/game_side.cpp")
+file(WRITE "${source}" "#include \"${HEADER}\"\nint main() { return 0; }\n")
+execute_process(COMMAND "${COMPILER}" ${flags} "${source}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+
+if(EXPECT STREQUAL "builds")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "game code including ${HEADER} should build:\n${output}")
+  endif()
+elseif(EXPECT STREQUAL "fails")
+  if(status EQUAL 0)
+    message(FATAL_ERROR "game code including ${HEADER} built; it must not")
+  endif()
+  if(NOT output MATCHES "${REGEX}")
+    message(FATAL_ERROR "including ${HEADER} failed, but not saying '${REGEX}':\n${output}")
+  endif()
+else()
+  message(FATAL_ERROR "EXPECT must be builds or fails, not '${EXPECT}'")
+endif()

@@ -116,7 +116,10 @@
     note("This browser would not open its storage for this page (a private window may refuse it): " +
          "the game plays, but keeps no records.");
   };
-  Module.onExit = function () { tell("The game has ended.", true); };
+  Module.onGameEnded = function () {
+    if (document.pointerLockElement) document.exitPointerLock();
+    tell("The game has ended.", true);
+  };
   Module.onAbort = function () {
     if (!noWebAssembly) tell("The game stopped on an error.", true);
   };

@@ -24,8 +24,13 @@
     resume = null;
     if (go_on) go_on();
   };
-  function resumeSoon(go_on) {
-    resume = go_on;
+  // The game goes on until its next wait; when it has none left (no sleep
+  // of Asyncify's is pending), the game has ended.
+  function resumeSoon(wakeUp) {
+    resume = function () {
+      wakeUp();
+      if (!Asyncify.currData) Module.loopchaseGameEnded();
+    };
     channel.port2.postMessage(0);
   }
 
@@ -161,10 +166,10 @@
     });
   }
 
-  const pageOnExit = Module.onExit;
-  Module.onExit = function (status) {
+  // The records are kept before the page hears of the end.
+  Module.loopchaseGameEnded = function () {
     copyToStorage().then(function () {
-      if (pageOnExit) pageOnExit(status);
+      if (Module.onGameEnded) Module.onGameEnded();
     });
   };
 

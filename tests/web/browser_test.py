@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""The whole game in headless Chromium, on the site as a web server serves
+it, played with the page's mouse and keys and read back from the canvas:
+
+  the title page (the red box and the green line at their pixels, the
+  title and the mode line in the console font); the middle button in the
+  mode zone choosing SURVIVAL; the left button below the green line
+  starting a run (the arena appears); the pointer steering the marker; a
+  ring collected and the marker steered out (ESCAPE!, the record saved);
+  the right button back to the title page with the new thumbnail; Esc
+  during play ending the game (the page says so and offers to start
+  again); after a reload, the record of the first visit on the title page:
+  the same thumbnail, and its score in the stored high.dat.
+
+    browser_test.py SITE_FOLDER
+"""
+
+import math
+import os
+import struct
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replay"))
+
+from browser_support import FIND_MARKER, FIND_RING, LEFT, MIDDLE, RIGHT, TOP, Browser, Server, widened  # noqa: E402
+from replay_support import load_glyphs  # noqa: E402
+
+RED, GREEN, BLACK = 0xFF0000, 0x00FA00, 0x000000
+TITLE_COLOUR, MODE_COLOUR, MARKER_COLOUR, RING_COLOUR = 0xA0BEFA, 0xE1E196, 0xA0BEFA, 0xE1E196
+ESCAPE_COLOUR, CAPTURE_COLOUR = 0x96FA96, 0xC896C8
+ARENA_POINTS = [(320, 0), (80, 240), (560, 240)]  # the arena outline's pure green
+SURVIVAL = 1
+THUMBNAIL = (213, 320, 160, 120)  # SURVIVAL's thumbnail on the title page: x, y, width, height
+SURVIVAL_OFFSET = 384             # of its best score in high.dat
+
+GLYPHS = load_glyphs(TOP)
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, condition, what):
+        print(("pass: " if condition else "FAIL: ") + what, flush=True)
+        if not condition:
+            self.failures += 1
+        return bool(condition)
+
+    def require(self, condition, what):
+        if not self.check(condition, what):
+            raise SystemExit(1)
+
+
+# Reading the canvas ---------------------------------------------------------
+
+def shows(browser, expected):
+    """Whether every (x, y, 0xRRGGBB) is on the canvas."""
+    seen = browser.pixels([(x, y) for x, y, _ in expected])
+    return all(got == widened(rgb) for got, (_, _, rgb) in zip(seen, expected))
+
+
+def shows_text(browser, row, column, text, colour):
+    """Whether the cells from (row, column) hold the text as the console font
+    prints it: the glyph in the colour, the rest of each cell black."""
+    left, top = (column - 1) * 8, (row - 1) * 8
+    data = browser.region(left, top, 8 * len(text), 8)
+    ink, paper = widened(colour), widened(BLACK)
+    for index, character in enumerate(text):
+        rows = GLYPHS[ord(character)]
+        for dy in range(8):
+            for dx in range(8):
+                i = (dy * 8 * len(text) + 8 * index + dx) * 4
+                want = ink if rows[dy] & (0x80 >> dx) else paper
+                if tuple(data[i:i + 3]) != want:
+                    return False
+    return True
+
+
+def arena_shown(browser):
+    seen = browser.pixels(ARENA_POINTS)
+    return all(g >= 200 and r == 0 and b == 0 for r, g, b in seen)
+
+
+def title_page_shown(browser):
+    red_box = [(1, 30), (320, 30), (639, 30), (1, 40), (639, 40), (1, 50), (320, 50), (639, 50)]
+    inside_or_beside = [(0, 30), (0, 40), (2, 31), (638, 49), (320, 51)]
+    green_line = [(0, 168), (320, 168), (639, 168)]
+    return shows(browser, [(x, y, RED) for x, y in red_box] + [(x, y, BLACK) for x, y in inside_or_beside] +
+                 [(x, y, GREEN) for x, y in green_line] + [(320, 167, BLACK), (320, 169, BLACK)])
+
+
+def marker(browser):
+    found = browser.run(FIND_MARKER, list(widened(MARKER_COLOUR)))
+    return tuple(found) if found else None
+
+
+def page_message(browser):
+    return browser.run("const m = document.getElementById('message');"
+                       "return m.classList.contains('shown') ?"
+                       "  [m.querySelector('p').textContent, !document.getElementById('again').hidden] : null;")
+
+
+# Playing -------------------------------------------------------------------
+
+def start_run(browser):
+    """A left click below the green line; the page position of the click is
+    where the pointer was when the run put the game's pointer at the centre."""
+    browser.click(320, 300, LEFT)
+    browser.run_started_at = browser.page_position(320, 300)
+
+
+def steer(browser, dx, dy):
+    """The game's pointer at an offset from the centre. With the pointer lock
+    the game's pointer moves with the page pointer's motion from where the
+    run started; without it, it is where the page pointer is."""
+    length = math.hypot(dx, dy)
+    if length > 230:
+        dx, dy = dx * 230 / length, dy * 230 / length
+    if browser.run("return document.pointerLockElement === document.getElementById('canvas')"):
+        x, y = browser.run_started_at
+        browser.move_to_page(int(round(x + dx * browser.scale())), int(round(y + dy * browser.scale())))
+    else:
+        browser.move(int(320 + dx), int(240 + dy))
+
+
+def collect_ring_and_escape(browser):
+    """Steers to the ring until it is collected (in SURVIVAL a new one then
+    shows elsewhere), then straight out of the arena; True on ESCAPE! after
+    a ring, False on a capture or when it takes too long."""
+    until = time.monotonic() + 25
+    first_ring = None
+    collected = False
+    while time.monotonic() < until:
+        if shows_text(browser, 9, 36, "ESCAPE!", ESCAPE_COLOUR):
+            return collected
+        if shows_text(browser, 9, 36, "CAPTURED", CAPTURE_COLOUR):
+            return False
+        at = marker(browser)
+        if at is None:
+            time.sleep(0.02)
+            continue
+        if not collected:
+            ring = browser.run(FIND_RING, list(widened(RING_COLOUR)))
+            first_ring = first_ring or ring
+            collected = ring is not None and first_ring is not None and ring != first_ring
+        if not collected and first_ring is not None:
+            dx, dy = first_ring[0] - at[0], first_ring[1] - at[1]
+            distance = math.hypot(dx, dy)
+            speed = 60 + min(distance, 90)  # slower near the ring, so as not to overshoot
+            steer(browser, dx / max(distance, 1) * speed, dy / max(distance, 1) * speed)
+        elif collected:
+            dx, dy = at[0] - 320, at[1] - 240
+            distance = math.hypot(dx, dy)
+            steer(browser, dx / max(distance, 1) * 230, dy / max(distance, 1) * 230)
+        time.sleep(0.02)
+    return False
+
+
+def first_visit(browser, address, checks):
+    browser.driver.get(address)
+    checks.require(browser.run("return document.title") == "loopchase", "the page's title is loopchase")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "the title page: the red box outline from (1, 30) to (639, 50) and the green line at row 168")
+    checks.check(shows_text(browser, 1, 30, "loopchase", TITLE_COLOUR), "the title in the console font")
+    checks.check(shows_text(browser, 3, 28, "GAME MODE:ESCAPE", MODE_COLOUR), "the mode line shows ESCAPE")
+
+    browser.click(600, 40, MIDDLE)
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "SURVIVAL    ", MODE_COLOUR), 5),
+        "the middle button in the red box chooses SURVIVAL")
+
+    for attempt in range(4):
+        start_run(browser)
+        checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5),
+                       "a left click below the green line starts a run: the arena outline")
+        if attempt == 0:
+            start = browser.await_condition("marker", lambda: marker(browser), 3)
+            steer(browser, 150, 0)
+            moved = browser.await_condition(
+                "steered", lambda: (lambda m: m if m and m[0] >= (start or (320,))[0] + 10 else None)(marker(browser)), 3)
+            checks.check(start is not None and moved is not None and abs(moved[1] - start[1]) <= 1,
+                         f"the pointer right of the centre steers the marker right: from {start} to {moved}")
+        if collect_ring_and_escape(browser):
+            break
+        # Captured (or too slow): a left click on the results screen starts the next run.
+    else:
+        checks.require(False, "a ring collected and the marker steered out within four runs")
+    checks.check(True, "a ring collected and the marker steered out: ESCAPE!")
+    checks.check(browser.await_condition(
+        "saving", lambda: shows_text(browser, 10, 1, "saving..", MODE_COLOUR), 3),
+        "the results screen says the record is being saved")
+
+    browser.click(320, 300, RIGHT)
+    checks.require(browser.await_condition("title again", lambda: title_page_shown(browser), 5),
+                   "the right button on the results screen goes back to the title page")
+    thumbnail = browser.await_condition(
+        "thumbnail", lambda: (lambda r: r if any(r[i] for i in range(0, len(r), 4)) else None)(
+            browser.region(*THUMBNAIL)), 3)
+    checks.require(thumbnail is not None, "the title page shows SURVIVAL's new thumbnail")
+
+    start_run(browser)
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5), "another run starts")
+    browser.hold_key()
+    ended = browser.await_condition("ended", lambda: page_message(browser), 5)
+    checks.check(ended is not None and "ended" in ended[0] and ended[1],
+                 f"Esc during play ends the game; the page says so and offers to start again: {ended}")
+    return thumbnail
+
+
+def through_picture_file(region):
+    """The canvas bytes of a thumbnail once it has been saved and loaded
+    again: the picture file keeps green level v (6 bits) as the byte
+    v * 4 + v / 8 and loading keeps the byte's top 6 bits, so that the
+    levels from 32 up come back with their lowest bit set; red and blue come
+    back as they were."""
+    out = list(region)
+    for i in range(0, len(out), 4):
+        level = out[i + 1] >> 2
+        level = ((level << 2 | level >> 3) & 0xFF) >> 2
+        out[i + 1] = level * 4 + level // 16
+    return out
+
+
+def second_visit(browser, thumbnail, checks):
+    browser.run("document.getElementById('again').click()")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "started again: the title page")
+    expected = through_picture_file(thumbnail)
+    shown = browser.await_condition("thumbnail", lambda: browser.region(*THUMBNAIL) == expected, 3)
+    if not shown:
+        now = browser.region(*THUMBNAIL)
+        differ = [(i // 4 % THUMBNAIL[2], i // 4 // THUMBNAIL[2], now[i:i + 3], expected[i:i + 3])
+                  for i in range(0, len(now), 4) if now[i:i + 3] != expected[i:i + 3]]
+        print(f"{len(differ)} pixels differ (x, y, seen, expected): {differ[:10]}")
+    checks.check(shown, "after the reload the title page shows the thumbnail of the first visit's record "
+                        "(as its picture file keeps it)")
+    stored = browser.run("const f = Module.loopchaseRecordFiles().find(f => f.name === 'high.dat');"
+                         "return f ? Array.from(f.bytes) : null;")
+    score = struct.unpack_from("<i", bytes(stored), SURVIVAL_OFFSET)[0] if stored and len(stored) >= 388 else None
+    checks.check(score is not None and score >= 1, f"the stored high.dat keeps SURVIVAL's best score: {score}")
+    names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
+    checks.check("high1.bmp" in names, f"the stored records hold high1.bmp: {names}")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    checks = Checks()
+    server = Server(sys.argv[1])
+    browser = None
+    try:
+        browser = Browser()
+        thumbnail = first_visit(browser, server.address, checks)
+        second_visit(browser, thumbnail, checks)
+    except SystemExit:
+        pass
+    finally:
+        if browser is not None:
+            browser.quit()
+        server.stop()
+    print(f"{checks.failures} checks failed" if checks.failures else "all checks passed")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

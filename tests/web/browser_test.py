@@ -3,9 +3,10 @@
 it, played with the page's mouse and keys and read back from the canvas:
 
   the title page (the red box and the green line at their pixels, the
-  title and the mode line in the console font); the middle button in the
-  mode zone choosing SURVIVAL; the left button below the green line
-  starting a run (the arena appears); the pointer steering the marker; a
+  title and the mode line in the console font); the middle and the right
+  button in the mode zone choosing SURVIVAL and MAXRUN; the left button
+  below the green line starting a run (the arena appears); the pointer
+  steering the marker; a
   ring collected and the marker steered out (ESCAPE!, the record saved);
   the right button back to the title page with the new thumbnail; Esc
   during play ending the game (the page says so and offers to start
@@ -31,9 +32,12 @@ RED, GREEN, BLACK = 0xFF0000, 0x00FA00, 0x000000
 TITLE_COLOUR, MODE_COLOUR, MARKER_COLOUR, RING_COLOUR = 0xA0BEFA, 0xE1E196, 0xA0BEFA, 0xE1E196
 ESCAPE_COLOUR, CAPTURE_COLOUR = 0x96FA96, 0xC896C8
 ARENA_POINTS = [(320, 0), (80, 240), (560, 240)]  # the arena outline's pure green
-SURVIVAL = 1
-THUMBNAIL = (213, 320, 160, 120)  # SURVIVAL's thumbnail on the title page: x, y, width, height
-SURVIVAL_OFFSET = 384             # of its best score in high.dat
+# MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
+# to the nearest pixel), and the offset of its best score in high.dat. A run
+# of MAXRUN has one chaser and a second after the ring: the autopilot below
+# gets its ring and out far more often than among SURVIVAL's swarm.
+THUMBNAIL = (427, 320, 160, 120)
+MAXRUN_OFFSET = 896
 
 GLYPHS = load_glyphs(TOP)
 
@@ -79,8 +83,11 @@ def shows_text(browser, row, column, text, colour):
 
 
 def arena_shown(browser):
-    seen = browser.pixels(ARENA_POINTS)
-    return all(g >= 200 and r == 0 and b == 0 for r, g, b in seen)
+    """The title page cleared and the arena outline drawn; a chaser's erase
+    may already have crossed one of the outline's points."""
+    seen = browser.pixels(ARENA_POINTS + [(1, 30), (320, 168)])
+    outline = sum(1 for r, g, b in seen[:3] if g >= 200 and r == 0 and b == 0)
+    return outline >= 2 and seen[3:] == [widened(BLACK)] * 2
 
 
 def title_page_shown(browser):
@@ -105,10 +112,11 @@ def page_message(browser):
 # Playing -------------------------------------------------------------------
 
 def start_run(browser):
-    """A left click below the green line; the page position of the click is
-    where the pointer was when the run put the game's pointer at the centre."""
-    browser.click(320, 300, LEFT)
-    browser.run_started_at = browser.page_position(320, 300)
+    """A left click below the green line, at the centre; the page position of
+    the click is where the page pointer was when the run put the game's
+    pointer at the centre, and the steering stays within the page from there."""
+    browser.click(320, 240, LEFT)
+    browser.run_started_at = browser.page_position(320, 240)
 
 
 def steer(browser, dx, dy):
@@ -126,16 +134,18 @@ def steer(browser, dx, dy):
 
 
 def collect_ring_and_escape(browser):
-    """Steers to the ring until it is collected (in SURVIVAL a new one then
-    shows elsewhere), then straight out of the arena; True on ESCAPE! after
-    a ring, False on a capture or when it takes too long."""
+    """Steers to the ring until it is collected (a new one then shows
+    elsewhere), then straight out of the arena; True on ESCAPE! after a
+    ring, False on a capture or when it takes too long."""
     until = time.monotonic() + 25
     first_ring = None
     collected = False
     while time.monotonic() < until:
         if shows_text(browser, 9, 36, "ESCAPE!", ESCAPE_COLOUR):
+            print(f"  the run: ESCAPE! {'after' if collected else 'before'} a ring")
             return collected
         if shows_text(browser, 9, 36, "CAPTURED", CAPTURE_COLOUR):
+            print(f"  the run: CAPTURED {'after' if collected else 'before'} a ring")
             return False
         at = marker(browser)
         if at is None:
@@ -148,13 +158,14 @@ def collect_ring_and_escape(browser):
         if not collected and first_ring is not None:
             dx, dy = first_ring[0] - at[0], first_ring[1] - at[1]
             distance = math.hypot(dx, dy)
-            speed = 60 + min(distance, 90)  # slower near the ring, so as not to overshoot
+            speed = min(60 + 1.5 * distance, 230)  # slower near the ring, so as not to overshoot
             steer(browser, dx / max(distance, 1) * speed, dy / max(distance, 1) * speed)
         elif collected:
             dx, dy = at[0] - 320, at[1] - 240
             distance = math.hypot(dx, dy)
             steer(browser, dx / max(distance, 1) * 230, dy / max(distance, 1) * 230)
         time.sleep(0.02)
+    print("  the run: neither the ring nor out within 25 s")
     return False
 
 
@@ -170,6 +181,10 @@ def first_visit(browser, address, checks):
     checks.require(browser.await_condition(
         "mode", lambda: shows_text(browser, 3, 38, "SURVIVAL    ", MODE_COLOUR), 5),
         "the middle button in the red box chooses SURVIVAL")
+    browser.click(40, 40, RIGHT)
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "MAXRUN      ", MODE_COLOUR), 5),
+        "the right button in the red box chooses MAXRUN")
 
     for attempt in range(4):
         start_run(browser)
@@ -198,7 +213,7 @@ def first_visit(browser, address, checks):
     thumbnail = browser.await_condition(
         "thumbnail", lambda: (lambda r: r if any(r[i] for i in range(0, len(r), 4)) else None)(
             browser.region(*THUMBNAIL)), 3)
-    checks.require(thumbnail is not None, "the title page shows SURVIVAL's new thumbnail")
+    checks.require(thumbnail is not None, "the title page shows MAXRUN's new thumbnail")
 
     start_run(browser)
     checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5), "another run starts")
@@ -238,10 +253,10 @@ def second_visit(browser, thumbnail, checks):
                         "(as its picture file keeps it)")
     stored = browser.run("const f = Module.loopchaseRecordFiles().find(f => f.name === 'high.dat');"
                          "return f ? Array.from(f.bytes) : null;")
-    score = struct.unpack_from("<i", bytes(stored), SURVIVAL_OFFSET)[0] if stored and len(stored) >= 388 else None
-    checks.check(score is not None and score >= 1, f"the stored high.dat keeps SURVIVAL's best score: {score}")
+    score = struct.unpack_from("<i", bytes(stored), MAXRUN_OFFSET)[0] if stored and len(stored) >= 900 else None
+    checks.check(score is not None and score >= 1, f"the stored high.dat keeps MAXRUN's best score: {score}")
     names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
-    checks.check("high1.bmp" in names, f"the stored records hold high1.bmp: {names}")
+    checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
 
 
 def main():

@@ -138,6 +138,9 @@ class Browser:
     def hold_key(self, key=Keys.ESCAPE, held=0.2):
         ActionChains(self.driver).key_down(key).pause(held).key_up(key).perform()
 
+    def hold_key_with(self, modifier, key, held=0.1):
+        ActionChains(self.driver).key_down(modifier).key_down(key).pause(held).key_up(key).key_up(modifier).perform()
+
 
 # What the page shows -----------------------------------------------------------
 

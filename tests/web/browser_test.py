@@ -6,12 +6,19 @@ it, played with the page's mouse and keys and read back from the canvas:
   title and the mode line in the console font); the middle and the right
   button in the mode zone choosing SURVIVAL and MAXRUN; the left button
   below the green line starting a run (the arena appears); the pointer
-  steering the marker; a
-  ring collected and the marker steered out (ESCAPE!, the record saved);
-  the right button back to the title page with the new thumbnail; Esc
-  during play ending the game (the page says so and offers to start
-  again); after a reload, the record of the first visit on the title page:
-  the same thumbnail, and its score in the stored high.dat.
+  steering the marker; a ring collected and the marker steered out
+  (ESCAPE!, the record saved); the right button back to the title page
+  with the new thumbnail; Esc during play ending the game (the page says
+  so and offers to start again); after a reload, the record of the first
+  visit on the title page: the same thumbnail, and its score in the
+  stored high.dat.
+
+The page around it: the canvas as large as fits with its aspect and crisp
+pixels, Alt+Enter in and out of full screen; the record files downloaded
+as they are stored; imported files, a good picture and a broken one, read
+by the game's loaders when it starts again; one sentence for a browser
+without WebAssembly, and for storage that cannot be opened (the game still
+plays).
 
     browser_test.py SITE_FOLDER
 """
@@ -20,6 +27,7 @@ import math
 import os
 import struct
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -27,6 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from browser_support import FIND_MARKER, FIND_RING, LEFT, MIDDLE, RIGHT, TOP, Browser, Server, widened  # noqa: E402
 from replay_support import load_glyphs  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 RED, GREEN, BLACK = 0xFF0000, 0x00FA00, 0x000000
 TITLE_COLOUR, MODE_COLOUR, MARKER_COLOUR, RING_COLOUR = 0xA0BEFA, 0xE1E196, 0xA0BEFA, 0xE1E196
@@ -259,6 +268,131 @@ def second_visit(browser, thumbnail, checks):
     checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
 
 
+# The page ------------------------------------------------------------------
+
+def canvas_fits(browser):
+    """Whether the canvas keeps the screen's aspect and fills the stage in
+    one direction (to the pixel), with crisp pixels."""
+    width, height, stage_width, stage_height, rendering = browser.run(
+        "const c = document.getElementById('canvas').getBoundingClientRect();"
+        "const s = document.getElementById('stage');"
+        "return [c.width, c.height, s.clientWidth, s.clientHeight,"
+        "        getComputedStyle(document.getElementById('canvas')).imageRendering];")
+    aspect_kept = abs(width * 3 - height * 4) <= 4
+    fills = (abs(width - stage_width) <= 1 and height <= stage_height) or \
+            (abs(height - stage_height) <= 1 and width <= stage_width)
+    return aspect_kept and fills and rendering in ("pixelated", "crisp-edges"), (width, height, stage_width, stage_height, rendering)
+
+
+def check_page(browser, checks):
+    fits, seen = canvas_fits(browser)
+    checks.check(fits, f"the canvas keeps its aspect, fills the page's stage, crisp pixels: {seen}")
+    browser.hold_key_with(Keys.ALT, Keys.ENTER)
+    full = browser.await_condition("full screen", lambda: browser.run(
+        "return document.fullscreenElement && document.fullscreenElement.id"), 3)
+    checks.check(full == "stage", f"Alt+Enter puts the game full screen: {full}")
+    checks.check(browser.await_condition("fits", lambda: canvas_fits(browser)[0], 2),
+                 f"full screen, the canvas fills the screen with its aspect: {canvas_fits(browser)[1]}")
+    browser.hold_key_with(Keys.ALT, Keys.ENTER)
+    checks.check(browser.await_condition("window", lambda: browser.run("return !document.fullscreenElement"), 3),
+                 "Alt+Enter again leaves full screen")
+
+
+def check_download(browser, checks):
+    folder = tempfile.mkdtemp(prefix="loopchase-downloads-")
+    browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    stored = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    browser.run("document.getElementById('download').click()")
+
+    def downloaded():
+        names = [n for n in os.listdir(folder) if not n.endswith(".crdownload")]
+        return sorted(names) == sorted(stored)
+    checks.check(browser.await_condition("downloads", downloaded, 5),
+                 f"the download button gives the stored record files: {sorted(os.listdir(folder))}")
+    for name, data in stored.items():
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                checks.check(f.read() == data, f"{name} downloaded byte for byte as stored")
+
+
+def solid_picture(width, height, rgb):
+    """A 24-bit bottom-up BMP of one colour, as the game writes its pictures."""
+    stride = (width * 3 + 3) // 4 * 4
+    row = bytes([rgb & 0xFF, (rgb >> 8) & 0xFF, rgb >> 16]) * width + bytes(stride - 3 * width)
+    pixels = row * height
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) +
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels)
+
+
+def check_import(browser, checks):
+    """A good SURVIVAL picture and a broken ESCAPE one: the game starts again
+    with them, the good one on the title page, the broken one as no picture."""
+    folder = tempfile.mkdtemp(prefix="loopchase-import-")
+    colour = 0xF8FC08  # exactly 5-6-5: red 31, green 63, blue 1
+    files = {"high1.bmp": solid_picture(160, 120, colour), "high0.bmp": b"BM" + bytes(range(256)) * 3,
+             "notes.txt": b"not a record file"}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    browser.run("window.beforeImport = true; document.getElementById('import-files').hidden = false")
+    browser.driver.find_element("id", "import-files").send_keys(
+        "\n".join(os.path.join(folder, name) for name in files))
+    alert = browser.await_condition("confirm", lambda: _alert(browser), 3)
+    checks.require(alert is not None, "importing asks before it replaces the records")
+    alert.accept()
+    checks.require(browser.await_condition("reload", lambda: browser.run("return !window.beforeImport"), 10),
+                   "after the import the page loads again")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "after the import the game starts again: the title page")
+    good = browser.region(213, 320, 160, 120)
+    checks.check(all(tuple(good[i:i + 3]) == widened(colour) for i in range(0, len(good), 4)),
+                 "the imported SURVIVAL picture is on the title page")
+    broken = browser.region(0, 320, 160, 120)
+    checks.check(not any(broken[i] or broken[i + 1] or broken[i + 2] for i in range(0, len(broken), 4)),
+                 "the broken ESCAPE picture counts as none: its place stays black")
+    names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
+    checks.check("notes.txt" not in names and "high1.bmp" in names,
+                 f"only record files are taken: {names}")
+
+
+def _alert(browser):
+    try:
+        alert = browser.driver.switch_to.alert
+        alert.text  # noqa: B018 (raises while there is none)
+        return alert
+    except Exception:
+        return None
+
+
+def page_with(browser, address, script):
+    """The page loaded again with a script run before its own."""
+    added = browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+    try:
+        browser.driver.get(address)
+        return browser.await_condition("problem", lambda: browser.run(
+            "const m = document.getElementById('message');"
+            "return [document.getElementById('problem').textContent,"
+            "        m.classList.contains('shown') ? document.getElementById('message-text').textContent : ''];"
+        ) if (browser.run("return document.getElementById('problem').textContent") or
+              browser.run("return document.getElementById('message').classList.contains('shown')")) else None, 10)
+    finally:
+        browser.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
+def check_failures(browser, address, checks):
+    seen = page_with(browser, address, "delete window.WebAssembly;")
+    checks.check(seen is not None and "no WebAssembly" in seen[1],
+                 f"a browser without WebAssembly: one sentence says so: {seen}")
+    seen = page_with(browser, address,
+                     "IDBFactory.prototype.open = function () { throw new DOMException('refused', 'SecurityError'); };")
+    checks.check(seen is not None and "keeps no records" in seen[0],
+                 f"storage that cannot be opened: one sentence says so: {seen}")
+    checks.check(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                 "without storage the game still plays: the title page")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -268,8 +402,12 @@ def main():
     browser = None
     try:
         browser = Browser()
+        check_failures(browser, server.address, checks)
         thumbnail = first_visit(browser, server.address, checks)
         second_visit(browser, thumbnail, checks)
+        check_page(browser, checks)
+        check_download(browser, checks)
+        check_import(browser, checks)
     except SystemExit:
         pass
     finally:

@@ -12,7 +12,6 @@
 namespace replay {
 namespace {
 
-using platform::headless::Event;
 using platform::headless::EventKind;
 
 constexpr std::int64_t ns_per_ms = 1'000'000;

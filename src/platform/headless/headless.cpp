@@ -1,5 +1,5 @@
-// The headless back end: the platform's input, waits and clock on a virtual
-// clock with scripted input, and a screen that lives only in memory.
+// The headless back end: a virtual clock, input from a queue of timed
+// events, and a screen that lives only in memory.
 #include "platform/internal/headless.h"
 
 #include <algorithm>

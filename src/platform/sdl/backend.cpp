@@ -1,12 +1,6 @@
 // The window back end's side of the contract: its clock and waits with the
 // presents they hold, the pointer and the keys, and the measuring hooks of
 // the benchmarks.
-//
-// The picture goes to the window's own surface (on X11 a shared-memory
-// image) with nearest-pixel scaling done here, and only the changed rows
-// are sent. That costs a few per cent of a core during a run even where
-// OpenGL is only emulated in software, which a renderer with a texture
-// upload and a full present every 10 ms does not manage.
 #include <algorithm>
 #include <chrono>
 

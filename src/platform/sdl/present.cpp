@@ -1,6 +1,12 @@
 // The present of the window back end: the changed rows (or, after an
 // exposure or a new size, everything) copied onto the window, counted for
 // the benchmarks, and the running mean of what a present costs.
+//
+// The picture goes to the window's own surface (on X11 a shared-memory
+// image) with nearest-pixel scaling done here, and only the changed rows
+// are sent. That costs a few per cent of a core during a run even where
+// OpenGL is only emulated in software, which a renderer with a texture
+// upload and a full present every 10 ms does not manage.
 #include "platform/internal/system_clock.h"
 #include "platform/sdl/window.h"
 

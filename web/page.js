@@ -87,6 +87,10 @@
     const chosen = Array.from(event.target.files || []);
     event.target.value = "";
     if (chosen.length === 0 || !Module.loopchaseImportRecords) return;
+    if (Module.loopchaseStorage() !== "kept") {
+      note("Without the browser's storage imported records could not be kept.");
+      return;
+    }
     if (!window.confirm("Replace the records kept in this browser by the chosen files " +
                         "(high.dat, high0.bmp, high1.bmp, high2.bmp) and start the game again?")) {
       return;

@@ -238,6 +238,8 @@ Pointer read_pointer() {
     return pointer;
 }
 
+// The confinement stays as it is: the lock is the player's to give (with a
+// click) and to take back (with Esc).
 PointerMoveResult move_pointer(int x, int y, int visibility, int) {
     web_show_pointer(visibility != 0 ? 1 : 0);
     InputState& s = input();

@@ -106,7 +106,6 @@
       return new Promise(function (done) {
         FS.syncfs(false, function (error) {
           if (error) storageLost(error);
-          else if (Module.onRecordsKept) Module.onRecordsKept();
           done();
         });
       });
@@ -147,7 +146,6 @@
       FS.rename(path + ".importing", path);
       taken.push(file.name);
     }
-    changed = taken.length > 0;
     return copyToStorage().then(function () { return taken; });
   };
 

@@ -2,9 +2,9 @@
 on a free local port, headless Chromium driven through chromedriver, and
 the canvas read back and played with the page's own mouse and keys.
 
-Positions are screen pixels (640 x 480); they are turned into page
-positions at the middle of the pixel's block, wherever the page has put
-and scaled the canvas.
+Positions are screen pixels (640 x 480); they are turned into the page
+position nearest the middle of the pixel's block, wherever the page has
+put and scaled the canvas.
 """
 
 import os
@@ -55,7 +55,9 @@ class Browser:
     """Headless Chromium with a profile of its own (removed at the end), so
     that its IndexedDB lasts across reloads of one test and no longer."""
 
-    def __init__(self, width=800, height=640):
+    # Large enough that the canvas shows every screen pixel as more than one
+    # page pixel: each can then be pointed at.
+    def __init__(self, width=1024, height=800):
         self.profile = tempfile.mkdtemp(prefix="loopchase-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
@@ -84,7 +86,7 @@ class Browser:
         left, top, width, height = self.run(
             "const r = document.getElementById('canvas').getBoundingClientRect();"
             "return [r.left, r.top, r.width, r.height];")
-        return int(left + (x + 0.5) * width / 640), int(top + (y + 0.5) * height / 480)
+        return round(left + (x + 0.5) * width / 640), round(top + (y + 0.5) * height / 480)
 
     def pixels(self, points):
         """The (r, g, b) of the canvas at each (x, y)."""

@@ -11,7 +11,8 @@ it, played with the page's mouse and keys and read back from the canvas:
   with the new thumbnail; Esc during play ending the game (the page says
   so and offers to start again); after a reload, the record of the first
   visit on the title page: the same thumbnail, and its score in the
-  stored high.dat.
+  stored high.dat. Without the pointer lock: the absolute position steers,
+and off the canvas there is no reading.
 
 The page around it: the canvas as large as fits with its aspect and crisp
 pixels, Alt+Enter in and out of full screen; the record files downloaded
@@ -268,6 +269,37 @@ def second_visit(browser, thumbnail, checks):
     checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
 
 
+def check_without_lock(browser, checks):
+    """The pointer lock given back mid-run: the absolute position over the
+    canvas steers, and off the canvas there is no reading, with which the
+    marker drives up-left at full speed on both axes, as on the desktop."""
+    browser.click(40, 40, RIGHT)  # MAXRUN: one chaser, no early capture
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "MAXRUN      ", MODE_COLOUR), 5), "MAXRUN chosen again")
+    start_run(browser)
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5), "a run starts")
+    browser.run("document.exitPointerLock()")
+    checks.require(browser.await_condition("unlocked", lambda: browser.run("return !document.pointerLockElement"), 3),
+                   "the pointer lock given back")
+    browser.move(470, 240)
+    right = browser.await_condition(
+        "right", lambda: (lambda m: m if m and m[0] >= 335 and m[1] == 240 else None)(marker(browser)), 3)
+    checks.check(right is not None, f"without the lock the pointer right of the centre steers right: {right}")
+    bar_x, bar_y = browser.run("const b = document.getElementById('bar').getBoundingClientRect();"
+                               "return [Math.floor(b.left + 2), Math.floor(b.bottom - 2)];")
+    browser.move_to_page(bar_x, bar_y)
+    first = browser.await_condition(
+        "up-left", lambda: (lambda m: m if m and right and m[0] < right[0] and m[1] < 239 else None)(marker(browser)), 3)
+    time.sleep(0.1)
+    second = marker(browser)
+    diagonal = first is not None and second is not None and second[0] < first[0] and \
+        abs((first[0] - second[0]) - (first[1] - second[1])) <= 1
+    checks.check(diagonal, f"off the canvas no reading: the marker drives up-left, from {first} to {second}")
+    browser.hold_key()
+    checks.check(browser.await_condition("ended", lambda: page_message(browser), 5) is not None,
+                 "Esc ends the game again")
+
+
 # The page ------------------------------------------------------------------
 
 def canvas_fits(browser):
@@ -405,6 +437,7 @@ def main():
         check_failures(browser, server.address, checks)
         thumbnail = first_visit(browser, server.address, checks)
         second_visit(browser, thumbnail, checks)
+        check_without_lock(browser, checks)
         check_page(browser, checks)
         check_download(browser, checks)
         check_import(browser, checks)

@@ -80,8 +80,8 @@
     }
   });
 
-  // Imported files replace the records kept here and take effect when the
-  // game starts again, which it does at once.
+  // Imported records take the place of lower ones kept here and take effect
+  // when the game starts again, which it does at once.
   byId("import").addEventListener("click", function () { byId("import-files").click(); });
   byId("import-files").addEventListener("change", function (event) {
     const chosen = Array.from(event.target.files || []);
@@ -91,8 +91,8 @@
       note("Without the browser's storage imported records could not be kept.");
       return;
     }
-    if (!window.confirm("Replace the records kept in this browser by the chosen files " +
-                        "(high.dat, high0.bmp, high1.bmp, high2.bmp) and start the game again?")) {
+    if (!window.confirm("Take the chosen records (high.dat and its pictures high0.bmp, high1.bmp, " +
+                        "high2.bmp) where they beat those kept in this browser, and start the game again?")) {
       return;
     }
     Promise.all(chosen.map(function (file) {
@@ -101,7 +101,8 @@
       });
     })).then(Module.loopchaseImportRecords).then(function (taken) {
       if (taken.length === 0) {
-        note("None of the chosen files is a record file (high.dat, high0.bmp, high1.bmp, high2.bmp).");
+        note("None of the chosen records beats one kept here (the pictures come with the high.dat " +
+             "that holds their scores).");
         return;
       }
       location.reload();

@@ -239,11 +239,20 @@ def solid_picture(width, height, rgb):
 
 
 def check_import(browser, checks):
-    """A good SURVIVAL picture and a broken ESCAPE one: the game starts again
-    with them, the good one on the title page, the broken one as no picture."""
+    """Imported records beat the kept ones mode by mode: a high.dat with
+    ESCAPE 1 and SURVIVAL 5 brings its good SURVIVAL picture and its broken
+    ESCAPE one (shown as none); its MAXRUN 0 is below the kept record, so the
+    kept MAXRUN score and picture stay, and so does a picture sent along."""
+    kept = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    kept_maxrun = struct.unpack_from("<i", kept["high.dat"], MAXRUN_OFFSET)[0]
     folder = tempfile.mkdtemp(prefix="loopchase-import-")
     colour = 0xF8FC08  # exactly 5-6-5: red 31, green 63, blue 1
-    files = {"high1.bmp": solid_picture(160, 120, colour), "high0.bmp": b"BM" + bytes(range(256)) * 3,
+    scores = bytearray(900)
+    struct.pack_into("<i", scores, 0, 1)
+    struct.pack_into("<i", scores, 384, 5)
+    files = {"high.dat": bytes(scores), "high1.bmp": solid_picture(160, 120, colour),
+             "high0.bmp": b"BM" + bytes(range(256)) * 3, "high2.bmp": solid_picture(160, 120, 0xFFFFFF),
              "notes.txt": b"not a record file"}
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -252,7 +261,7 @@ def check_import(browser, checks):
     browser.driver.find_element("id", "import-files").send_keys(
         "\n".join(os.path.join(folder, name) for name in files))
     alert = browser.await_condition("confirm", lambda: _alert(browser), 3)
-    checks.require(alert is not None, "importing asks before it replaces the records")
+    checks.require(alert is not None, "importing asks before it takes the records")
     alert.accept()
     checks.require(browser.await_condition("reload", lambda: browser.run("return !window.beforeImport"), 10),
                    "after the import the page loads again")
@@ -264,9 +273,13 @@ def check_import(browser, checks):
     broken = browser.region(0, 320, 160, 120)
     checks.check(not any(broken[i] or broken[i + 1] or broken[i + 2] for i in range(0, len(broken), 4)),
                  "the broken ESCAPE picture counts as none: its place stays black")
-    names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
-    checks.check("notes.txt" not in names and "high1.bmp" in names,
-                 f"only record files are taken: {names}")
+    now = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    stored = [struct.unpack_from("<i", now["high.dat"], offset)[0] for offset in (0, 384, MAXRUN_OFFSET)]
+    checks.check(stored == [1, 5, kept_maxrun], f"high.dat holds the higher score of each mode: {stored}")
+    checks.check(now.get("high2.bmp") == kept.get("high2.bmp"),
+                 "the kept MAXRUN picture stays: the imported one came with a lower score")
+    checks.check("notes.txt" not in now and "high1.bmp" in now, f"only record files are taken: {sorted(now)}")
 
 
 def _alert(browser):

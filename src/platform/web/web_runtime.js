@@ -132,19 +132,72 @@
     return files;
   };
 
-  // Puts files chosen by the player in place of the record files of the
-  // same names ({name, bytes} each; other names are left out) and keeps
-  // them. They are read by the game's own loaders when it starts again:
-  // a file they do not accept counts as no record. Resolves to the names
-  // taken.
+  // Takes records chosen by the player ({name, bytes} each; other names are
+  // left out) and keeps them. A record never replaces a higher one: a mode
+  // takes the imported score, and the imported picture with it, only when
+  // that score is greater than the one kept here; a picture comes only with
+  // the high.dat that holds its score. The game's own loaders read what was
+  // taken when it starts again: a file they do not accept counts as no
+  // record. Resolves to the names taken.
+  const score_offsets = [0, 384, 896];
+
+  function scoreIn(bytes, mode) {
+    const offset = score_offsets[mode];
+    let value = 0;
+    for (let i = 0; i < 4; ++i) {
+      const at = offset + i;
+      value |= (at < bytes.length ? bytes[at] : 0) << (8 * i);
+    }
+    return value | 0;  // int32, two's complement; bytes past the end count as zero
+  }
+
+  function withScore(bytes, mode, score) {
+    const end = score_offsets[mode] + 4;
+    const merged = new Uint8Array(Math.max(bytes.length, end));
+    merged.set(bytes);
+    new DataView(merged.buffer).setInt32(score_offsets[mode], score, true);
+    return merged;
+  }
+
+  function readKept(name) {
+    try {
+      return FS.readFile(directory + "/" + name);
+    } catch (missing) {
+      return new Uint8Array(0);
+    }
+  }
+
+  function keep(name, bytes) {
+    const path = directory + "/" + name;
+    FS.writeFile(path + ".importing", bytes);
+    FS.rename(path + ".importing", path);
+  }
+
   Module.loopchaseImportRecords = function (files) {
-    const taken = [];
+    const chosen = new Map();
     for (const file of files) {
-      if (!names.includes(file.name) || file.bytes.length > largest_import) continue;
-      const path = directory + "/" + file.name;
-      FS.writeFile(path + ".importing", file.bytes);
-      FS.rename(path + ".importing", path);
-      taken.push(file.name);
+      if (names.includes(file.name) && file.bytes.length <= largest_import) chosen.set(file.name, file.bytes);
+    }
+    const taken = [];
+    const imported = chosen.get("high.dat");
+    if (imported !== undefined) {
+      let kept = readKept("high.dat");
+      let raised = false;
+      for (let mode = 0; mode < 3; ++mode) {
+        const score = scoreIn(imported, mode);
+        if (score <= scoreIn(kept, mode)) continue;
+        kept = withScore(kept, mode, score);
+        raised = true;
+        const picture = "high" + mode + ".bmp";
+        if (chosen.has(picture)) {
+          keep(picture, chosen.get(picture));
+          taken.push(picture);
+        }
+      }
+      if (raised) {
+        keep("high.dat", kept);
+        taken.unshift("high.dat");
+      }
     }
     return copyToStorage().then(function () { return taken; });
   };

@@ -1,8 +1,10 @@
 // The text grid: cells, glyphs, the text position and Print number.
 #include <array>
+#include <bit>
 #include <limits>
 #include <utility>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen_fixture.h"
 
@@ -14,8 +16,8 @@ struct Glyph {
     std::array<std::uint8_t, 8> rows;
 };
 
-// Read from the console font by tests/font_reference.py, apart from the game's
-// own font table: printable ASCII and a few characters of the upper half.
+// Every character, read from the console fonts by tests/font_reference.py,
+// apart from the game's own font table.
 const Glyph reference_glyphs[] = {
 #include "platform/font_expected.inc"
 };
@@ -71,7 +73,7 @@ std::string read_text(int row, int column, int count) {
         const std::string shown = cell_picture(row, column + i, white_565, 0);
         char found = '?';
         for (const Glyph& glyph : reference_glyphs) {
-            if (glyph.code < 0x80 && glyph_picture(glyph) == shown) {
+            if (glyph.code >= 0x20 && glyph.code < 0x80 && glyph_picture(glyph) == shown) {
                 found = static_cast<char>(glyph.code);
                 break;
             }
@@ -120,6 +122,85 @@ TEST_F(PlatformScreen, GlyphsMatchTheConsoleFont) {
         print(std::string_view(&character, 1));
         EXPECT_EQ(cell_picture(10, column, white_565, 0), glyph_picture(glyph));
         column = column % 80 + 1;
+    }
+}
+
+// The ink of a printed cell, row by row, bit 7 the leftmost pixel.
+std::array<std::uint8_t, 8> shown_rows(int row, int column) {
+    std::array<std::uint8_t, 8> rows{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            if (pixel(cell_left(column) + x, cell_top(row) + y) == white_565) {
+                rows[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+            }
+        }
+    }
+    return rows;
+}
+
+std::array<std::uint8_t, 8> printed_rows(unsigned char code) {
+    platform::clear_screen();
+    platform::set_text_position(1, 1);
+    const char character = static_cast<char>(code);
+    print(std::string_view(&character, 1));
+    return shown_rows(1, 1);
+}
+
+// The code page 437 pictures that a Latin-1 console font gets wrong: double
+// box lines are not single ones, the triangles are not arrows.
+TEST_F(PlatformScreen, CodePage437ShapesThatMustDiffer) {
+    const std::pair<unsigned char, unsigned char> pairs[] = {
+        {0xC9, 0xDA},  // double and single down-and-right corners
+        {0xCD, 0xC4},  // double and single horizontal lines
+        {0xBA, 0xB3},  // double and single vertical lines
+        {0x1E, 0x18},  // up-pointing triangle and up arrow
+        {0x1F, 0x19},  // down-pointing triangle and down arrow
+    };
+    for (const auto& [one, other] : pairs) {
+        SCOPED_TRACE(testing::Message() << "characters " << int{one} << " and " << int{other});
+        EXPECT_NE(printed_rows(one), printed_rows(other));
+    }
+}
+
+// The VGA 8 x 8 lines: the single horizontal line is row 4 lit across the
+// cell, the double one rows 2 and 4; the vertical lines are two pixels wide,
+// the double one two such lines with a gap between.
+TEST_F(PlatformScreen, BoxLinesAreWholeRowsAndColumnsOfTheCell) {
+    using Rows = std::array<std::uint8_t, 8>;
+    EXPECT_EQ(printed_rows(0xC4), (Rows{0, 0, 0, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(printed_rows(0xCD), (Rows{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(printed_rows(0xB3), (Rows{0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18}));
+    EXPECT_EQ(printed_rows(0xBA), (Rows{0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}));
+}
+
+// A triangle: its lit rows are one run each, centred on the cell's middle
+// pair of columns, growing towards its base.
+TEST_F(PlatformScreen, TrianglesWidenTowardsTheirBase) {
+    const auto widths = [](const std::array<std::uint8_t, 8>& rows) {
+        std::vector<int> lit;
+        for (const std::uint8_t bits : rows) {
+            if (bits == 0) {
+                continue;
+            }
+            const int width = std::popcount(bits);
+            const int first = std::countl_zero(bits);
+            EXPECT_EQ(8 - first - std::countr_zero(bits), width) << "a run with a gap";
+            EXPECT_EQ(2 * first + width, 8) << "a run off the middle";
+            lit.push_back(width);
+        }
+        return lit;
+    };
+    EXPECT_EQ(widths(printed_rows(0x1E)), (std::vector<int>{2, 4, 6, 8, 8}));
+    EXPECT_EQ(widths(printed_rows(0x1F)), (std::vector<int>{8, 8, 6, 4, 2}));
+}
+
+// Code page 437 has a picture for every code but the blanks 0, 32 and 255.
+TEST_F(PlatformScreen, OnlyCharactersZeroSpaceAndNonBreakingSpaceAreBlank) {
+    for (int code = 0; code < 256; ++code) {
+        const bool blank = code == 0x00 || code == 0x20 || code == 0xFF;
+        SCOPED_TRACE(testing::Message() << "character " << code);
+        const std::array<std::uint8_t, 8> empty{};
+        EXPECT_EQ(printed_rows(static_cast<unsigned char>(code)) == empty, blank);
     }
 }
 

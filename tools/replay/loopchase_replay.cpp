@@ -8,7 +8,13 @@
 //
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
-// still running as the virtual clock passed the limit.
+// still running as the virtual clock passed the limit; 4 when the game ended
+// but a shot or the trace could not be written.
+//
+// The script is checked whole before the game starts. A regular file is
+// then read again as the game plays, one line at a time; a script that
+// cannot be read twice (a pipe) is held in memory from the first reading.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/internal/headless.h"
@@ -30,6 +39,7 @@
 namespace {
 
 constexpr const char* program = "loopchase-replay";
+constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 struct Options {
@@ -121,6 +131,15 @@ public:
     ScriptFile& operator=(const ScriptFile&) = delete;
 
     bool is_open() const { return file_ != nullptr; }
+
+    // A regular file reads the same a second time; a pipe does not.
+    bool can_be_read_again() const {
+        struct stat status {};
+        return ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    // The line of the event that next() gave last.
+    int line_number() const { return line_number_; }
 
     // The next event; false at the end of the script or at its first fault,
     // which error() then describes (line 0 for a fault of reading).
@@ -252,19 +271,69 @@ void count_visit() { ++trace.visit; }
 
 std::int64_t limit_for_message_ns = 0;
 
-// The events the game plays, from the script, with screenshots named
-// relative to the directory the program was started in.
+// The events the game plays, from the script file or from the events held
+// in memory, with screenshots named relative to the directory the program
+// was started in.
+struct ScriptedEvent {
+    platform::headless::Event event;
+    int line = 0;
+};
+
 ScriptFile* playing_script = nullptr;
+std::vector<ScriptedEvent> held_events;
+std::size_t next_held_event = 0;
+std::string script_name;
 std::string start_directory;
 
-bool next_scripted_event(platform::headless::Event& event) {
-    if (!playing_script->next(event)) {
+// The script lines of the shots handed to the game and not taken yet.
+std::deque<int> pending_shot_lines;
+bool something_not_written = false;
+
+bool next_event_of_script(ScriptedEvent& scripted) {
+    if (playing_script != nullptr) {
+        if (!playing_script->next(scripted.event)) {
+            return false;
+        }
+        scripted.line = playing_script->line_number();
+        return true;
+    }
+    if (next_held_event >= held_events.size()) {
         return false;
     }
-    if (event.kind == platform::headless::EventKind::shot && event.file.front() != '/') {
-        event.file = start_directory + "/" + event.file;
-    }
+    scripted = std::move(held_events[next_held_event++]);
     return true;
+}
+
+bool next_scripted_event(platform::headless::Event& event) {
+    ScriptedEvent scripted;
+    if (!next_event_of_script(scripted)) {
+        return false;
+    }
+    if (scripted.event.kind == platform::headless::EventKind::shot) {
+        if (scripted.event.file.front() != '/') {
+            scripted.event.file = start_directory + "/" + scripted.event.file;
+        }
+        pending_shot_lines.push_back(scripted.line);
+    }
+    event = std::move(scripted.event);
+    return true;
+}
+
+void report_shot(const platform::headless::Event& event, bool written) {
+    int line = 0;
+    if (!pending_shot_lines.empty()) {
+        line = pending_shot_lines.front();
+        pending_shot_lines.pop_front();
+    }
+    if (written) {
+        return;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(event.file, error);
+    const bool other_kind = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), line, event.file.c_str(),
+                 other_kind ? "not a regular file, left as it is" : "the picture could not be written");
+    something_not_written = true;
 }
 
 [[noreturn]] void stop_at_limit() {
@@ -284,39 +353,70 @@ bool next_scripted_event(platform::headless::Event& event) {
 
 }  // namespace
 
+namespace {
+
+bool cannot_open(const ScriptFile& script, const Options& options) {
+    if (script.is_open()) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
+                 std::strerror(errno));
+    return true;
+}
+
+// Reads the whole script once, checking every line; the events are kept
+// when the script cannot be read a second time. False after the message.
+bool check_script(ScriptFile& script, const Options& options, std::int64_t& last_line_ns) {
+    const bool hold = !script.can_be_read_again();
+    platform::headless::Event event;
+    while (script.next(event)) {
+        last_line_ns = event.time_ns;
+        if (hold) {
+            held_events.push_back({event, script.line_number()});
+        }
+    }
+    if (script.failed()) {
+        std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
+                     script.error().reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+// False, after a message, when any of the trace did not reach its file.
+bool finish_trace(std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, const Options& options) {
+    if (!trace_file) {
+        return true;
+    }
+    const bool written = std::fflush(trace_file.get()) == 0 && std::ferror(trace_file.get()) == 0;
+    const bool closed = std::fclose(trace_file.release()) == 0;
+    trace.file = nullptr;
+    if (written && closed) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s: the trace could not be written\n", program, options.trace_file.c_str());
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    script_name = options.script_file;
 
-    // A first reading checks the whole script before the game starts.
     std::int64_t last_line_ns = 0;
-    std::optional<double> seed = options.seed;
-    {
-        ScriptFile script(options.script_file);
-        if (!script.is_open()) {
-            std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        platform::headless::Event event;
-        while (script.next(event)) {
-            last_line_ns = event.time_ns;
-        }
-        if (script.failed()) {
-            std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
-                         script.error().reason.c_str());
-            return 2;
-        }
-        if (!seed.has_value()) {
-            seed = script.seed();
-        }
-    }
-    ScriptFile script(options.script_file);
-    if (!script.is_open()) {
-        std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
-                     std::strerror(errno));
+    ScriptFile first_reading(options.script_file);
+    if (cannot_open(first_reading, options) || !check_script(first_reading, options, last_line_ns)) {
         return 2;
     }
-    playing_script = &script;
+    std::unique_ptr<ScriptFile> second_reading;
+    if (first_reading.can_be_read_again()) {
+        second_reading = std::make_unique<ScriptFile>(options.script_file);
+        if (cannot_open(*second_reading, options)) {
+            return 2;
+        }
+        playing_script = second_reading.get();
+    }
     start_directory = current_directory();
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
@@ -336,17 +436,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::headless::reset(seed.value_or(0.0));
+    platform::headless::reset(options.seed.value_or(first_reading.seed().value_or(0.0)));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
     platform::headless::set_event_source(next_scripted_event);
     set_marker_step_observer(note_marker_step);
+    platform::headless::set_shot_observer(report_shot);
     set_frame_observer(write_frame);
     set_title_left_observer(count_visit);
 
     const int status = run_game();
-    if (trace.file != nullptr && std::fflush(trace.file) != 0) {
-        std::fprintf(stderr, "%s: %s: the trace could not be written\n", program, options.trace_file.c_str());
+    const bool trace_written = finish_trace(trace_file, options);
+    if (!trace_written || something_not_written) {
+        return status_not_written;
     }
     return status;
 }

@@ -11,7 +11,8 @@
 #   --watch of the recording shows the title page and the run's first
 #     frames as the replay's pictures of them, Esc ends it, and the game's
 #     files never reach the working directory;
-#   --watch of a script ends with the script, status 0.
+#   --watch of a script ends with the script, status 0;
+#   --window on a 1280 x 960 display: a 640 x 480 window, not the display.
 #
 # Arguments: the game, the replay program, the whole-game test's X helper,
 # the recording's X helper, the judge (recording_judge.py).
@@ -337,6 +338,27 @@ start_x 640x480
 play_session session "$work/session" "$work/session.rec" && check_recording_replays && check_watch
 if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
 play_session killed "$work/killed" "$work/killed.rec" kill && check_killed_recording
+if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
+stop_x
+
+check_window_mode() {
+    start_game window-mode "$work/window-mode" --window || return 1
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$window")
+    if [[ $geometry == *"Geometry: 640x480"* ]]; then
+        pass "--window: a 640 x 480 window on the 1280 x 960 display"
+    else
+        fail "--window: $geometry"
+    fi
+    xdotool windowfocus --sync "$window"
+    xdotool keydown Escape
+    await_game_end 10
+    xdotool keyup Escape
+    [ "$game_status" -eq 0 ] && pass "--window: Esc ends the game (status 0)" ||
+        fail "--window: status $game_status: $(cat "$work/window-mode.err")"
+}
+start_x 1280x960
+check_window_mode
 if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
 stop_x
 

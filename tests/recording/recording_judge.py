@@ -7,9 +7,9 @@ pictures.
         first 100 frames of that run (title_N.bmp, frame_N.bmp)
     recording_judge.py pictures DIR PREFIX OUT       the digests of the shots
         DIR/PREFIX*.bmp, one a line, into OUT
-    recording_judge.py digest GRAB                  the digest of a grab of
-        the display (raw 5-6-5, as recording_x_helper writes it), widened
-        as the shots are
+    recording_judge.py match DIGESTS GRAB...         exit 0 when a grab of the
+        display (as recording_x_helper writes it: the shots' pixel bytes) is
+        one of the pictures listed
     recording_judge.py first-run TRACE              exit 0 when the trace's
         first run ended in an escape with a ring or more and went back to
         the title (the results screen left with the right button)
@@ -36,7 +36,7 @@ def with_shots(trace_path, script_path, out_path):
     first = float(frames[0][TIME])
     shots = []
     t = 700.5
-    while t < first - 4.0:
+    while t < min(first - 4.0, 3000.5):
         shots.append((t, f"title_{len(shots):04d}.bmp"))
         t += 20.0
     for w in frames[:100]:
@@ -59,7 +59,8 @@ def with_shots(trace_path, script_path, out_path):
 
 
 def bmp_pixels(path):
-    """The picture of a shot: its 24-bit pixels, top row first."""
+    """The picture of a shot: its 24-bit pixels, top row first, as
+    recording_x_helper writes a grab."""
     with open(path, "rb") as f:
         data = f.read()
     offset, width, height = struct.unpack_from("<I", data, 10)[0], *struct.unpack_from("<ii", data, 18)
@@ -68,30 +69,31 @@ def bmp_pixels(path):
                     for y in range(height))
 
 
-def grab_pixels(raw):
-    """A grab of the display (5-6-5) widened as the game's BMP files widen
-    it: red and blue (v << 3) | (v >> 2), green (v << 2) | (v >> 3), which
-    is not undone by a shift (green 62 and 63 both become 255)."""
-    table = bytearray()
-    for value in range(65536):
-        r, g, b = value >> 11, (value >> 5) & 0x3F, value & 0x1F
-        table += bytes(((b << 3) | (b >> 2), ((g << 2) | (g >> 3)) & 0xFF, (r << 3) | (r >> 2)))
-    values = struct.unpack(f"<{len(raw) // 2}H", raw)
-    return b"".join(table[3 * v:3 * v + 3] for v in values)
-
-
 def digest(data):
     return hashlib.sha256(data).hexdigest()
 
 
 def pictures(directory, prefix, out_path):
+    """Digests the shots, and removes them."""
     import glob
     import os
     names = sorted(glob.glob(os.path.join(directory, prefix + "*.bmp")))
     with open(out_path, "w") as f:
         for name in names:
             f.write(digest(bmp_pixels(name)) + "\n")
+            os.remove(name)
     return 0 if names else 1
+
+
+def match(digests_path, grabs):
+    with open(digests_path) as f:
+        wanted = set(f.read().split())
+    for name in grabs:
+        with open(name, "rb") as f:
+            if digest(f.read()) in wanted:
+                print(name)
+                return 0
+    return 1
 
 
 def first_run(trace_path):
@@ -113,10 +115,8 @@ def main():
         return 0
     if command == "pictures":
         return pictures(*sys.argv[2:5])
-    if command == "digest":
-        with open(sys.argv[2], "rb") as f:
-            print(digest(grab_pixels(f.read())))
-        return 0
+    if command == "match":
+        return match(sys.argv[2], sys.argv[3:])
     if command == "first-run":
         return first_run(sys.argv[2])
     print(__doc__, file=sys.stderr)

@@ -275,20 +275,19 @@ check_killed_recording() {
 
 # Watching ---------------------------------------------------------------------
 
-# Grabs the display until a grab is one of the pictures listed.
+# Grabs the display in bursts of 20 until a grab is one of the pictures
+# listed.
 await_picture() { # WHAT DIGESTS TIMEOUT_MS
-    local until=$(($(now_ms) + $3)) grabbed
+    local until=$(($(now_ms) + $3))
     while [ "$(now_ms)" -lt "$until" ]; do
-        if "$xhelper" grab "$work/grab.raw"; then
-            grabbed=$(python3 "$judge" digest "$work/grab.raw")
-            if grep -qx "$grabbed" "$2"; then
-                pass "$1"
-                return 0
-            fi
+        rm -f "$work"/grab*.raw
+        if "$xhelper" grab 20 "$work/grab" &&
+            python3 "$judge" match "$2" "$work"/grab*.raw >/dev/null; then
+            pass "$1"
+            return 0
         fi
         game_running || break
     done
-    cp "$work/grab.raw" "$work/last-grab.raw" 2>/dev/null
     fail "$1: the display never showed one of the replay's pictures"
     return 1
 }
@@ -306,8 +305,9 @@ check_watch() {
     start_game watch "$work/watching" --watch "$rec" || return 1
     await_picture "--watch shows the title page as the replay's picture of it" "$work/title.digests" 20000 ||
         return 1
+    "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
     await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
-        "$work/frame.digests" 30000 || return 1
+        "$work/frame.digests" 5000 || return 1
     if [ -n "$(ls -A "$work/tmp")" ]; then
         pass "the watched game's files are in a temporary directory: $(ls "$work/tmp")"
     else

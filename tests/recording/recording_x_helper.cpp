@@ -1,9 +1,12 @@
 // What the recording's window test asks of the X server beyond xdotool and
 // the whole-game test's helper. The game fills a 640 x 480 display.
 //
-//   grab FILE
-//       writes the display as the game's screen: 640 x 480 pixels, row by
-//       row, each as two bytes little-endian in 5-6-5
+//   grab COUNT PREFIX
+//       grabs the display COUNT times as fast as it can, into PREFIX0.raw,
+//       PREFIX1.raw, ...: the game's screen, 640 x 480 pixels row by row,
+//       each as three bytes blue, green, red, cut to 5-6-5 and widened
+//       again as the game's BMP files widen it (so that a grab compares
+//       with a shot's pixels byte for byte)
 //   steer
 //       finds the marker (a plus of five light-blue pixels) and the ring (the
 //       pale yellow circle) and prints "marker X Y ring X Y", or without the
@@ -13,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -53,23 +58,42 @@ bool read_screen(std::vector<unsigned>& pixels) {
     return true;
 }
 
-int grab(const char* file_name) {
+int grab_one(const std::string& file_name) {
     std::vector<unsigned> pixels;
     if (!read_screen(pixels)) {
         return 1;
     }
+    // Red and blue (v << 3) | (v >> 2); green (v << 2) | (v >> 3), which
+    // a shift does not undo (green 62 and 63 both become 255).
     std::vector<unsigned char> bytes;
-    bytes.reserve(pixels.size() * 2);
+    bytes.reserve(pixels.size() * 3);
     for (const unsigned pixel : pixels) {
-        bytes.push_back(static_cast<unsigned char>(pixel & 0xFFu));
-        bytes.push_back(static_cast<unsigned char>(pixel >> 8));
+        const unsigned r = pixel >> 11;
+        const unsigned g = (pixel >> 5) & 0x3Fu;
+        const unsigned b = pixel & 0x1Fu;
+        bytes.push_back(static_cast<unsigned char>((b << 3) | (b >> 2)));
+        bytes.push_back(static_cast<unsigned char>(((g << 2) | (g >> 3)) & 0xFFu));
+        bytes.push_back(static_cast<unsigned char>((r << 3) | (r >> 2)));
     }
-    std::FILE* file = std::fopen(file_name, "wb");
+    std::FILE* file = std::fopen(file_name.c_str(), "wb");
     if (file == nullptr) {
         return 1;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written ? 0 : 1;
+}
+
+int grab(const char* count_text, const char* prefix) {
+    const int count = std::atoi(count_text);
+    if (count < 1 || count > 1000) {
+        return 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (grab_one(std::string(prefix) + std::to_string(i) + ".raw") != 0) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int steer() {
@@ -115,12 +139,12 @@ int steer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "grab") == 0) {
-        return grab(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "grab") == 0) {
+        return grab(argv[2], argv[3]);
     }
     if (argc == 2 && std::strcmp(argv[1], "steer") == 0) {
         return steer();
     }
-    std::fprintf(stderr, "usage: recording_x_helper grab FILE | steer\n");
+    std::fprintf(stderr, "usage: recording_x_helper grab COUNT PREFIX | steer\n");
     return 2;
 }

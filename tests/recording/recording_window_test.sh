@@ -190,7 +190,9 @@ play_session() { # NAME DIRECTORY FILE [kill]
         "ESCAPE  " || return 1
     click_until "$name: the second run starts" 1 320 300 pixels "${arena[@]}" || return 1
     if [ "$ending" = kill ]; then
-        sleep 0.5
+        # Under way: the marker drawn on the run's field.
+        local until=$(($(now_ms) + 10000))
+        until "$xhelper" steer >/dev/null || [ "$(now_ms)" -ge "$until" ]; do :; done
         kill -KILL "$game_pid"
         wait "$game_pid" 2>/dev/null
         game_pid=

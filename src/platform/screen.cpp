@@ -8,10 +8,13 @@
 namespace platform {
 namespace detail {
 
-Screen& screen() {
-    static Screen the_screen;
-    return the_screen;
-}
+namespace {
+// At namespace scope rather than inside screen(), so that the many calls of
+// a frame pass no initialisation guard. Nothing reaches it before main.
+Screen the_screen;
+}  // namespace
+
+Screen& screen() { return the_screen; }
 
 }  // namespace detail
 
@@ -27,9 +30,7 @@ void put_screen_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
         return;
     }
-    s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-             static_cast<std::size_t>(x)] = pixel;
-    detail::mark_row_changed(s, y);
+    detail::write_pixel(s, x, y, pixel);
 }
 
 void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixel) {
@@ -42,7 +43,12 @@ void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixe
         return;
     }
     auto row = s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width;
-    std::fill(row + x_from, row + x_to + 1, pixel);
+    const auto first = row + x_from;
+    const auto last = row + x_to + 1;
+    if (std::find_if(first, last, [pixel](std::uint16_t p) { return p != pixel; }) == last) {
+        return;  // already so: the row is unchanged
+    }
+    std::fill(first, last, pixel);
     detail::mark_row_changed(s, y);
 }
 

@@ -58,18 +58,34 @@ constexpr std::uint32_t widen_565(std::uint16_t pixel) {
 }
 
 // The nearest pixel of a float32 position, halves away from zero; nothing for
-// NaN or a position far outside any screen.
+// NaN or a position far outside any screen (a float32 rounds to within
+// +-1e9 exactly when it lies within, since every float32 beyond 2^23 is
+// whole). The whole part and the fraction are exact in double precision, so
+// the fraction's comparison with a half decides the rounding exactly.
 inline std::optional<int> nearest_pixel(float position) {
-    const double rounded = std::round(static_cast<double>(position));
-    if (!(rounded > -1.0e9 && rounded < 1.0e9)) {
+    if (!(position > -1.0e9f && position < 1.0e9f)) {
         return std::nullopt;
     }
-    return static_cast<int>(rounded);
+    const double value = position;
+    const int whole = static_cast<int>(value);  // toward zero
+    const double fraction = value - whole;
+    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
 }
 
 inline void mark_row_changed(Screen& s, int y) {
     s.row_changed[static_cast<std::size_t>(y)] = 1;
     s.any_row_changed = true;
+}
+
+// Writes one screen pixel known to be on the screen; its row counts as
+// changed only when the pixel does.
+inline void write_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
+    std::uint16_t& at = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                                 static_cast<std::size_t>(x)];
+    if (at != pixel) {
+        at = pixel;
+        mark_row_changed(s, y);
+    }
 }
 
 inline void mark_all_rows_changed(Screen& s) {

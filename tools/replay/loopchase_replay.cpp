@@ -21,6 +21,7 @@
 #include "platform/headless.h"
 #include "play/run_loop.h"
 #include "shell/game.h"
+#include "trace.h"
 
 namespace {
 
@@ -193,24 +194,6 @@ std::string current_directory() {
     return buffer.data();
 }
 
-// 64-bit FNV-1a over chasers 1 to 300: the little-endian bytes of x, then y.
-std::uint64_t hash_chasers(const ChaserArray& chasers) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const auto add = [&hash](float value) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte) {
-            hash ^= (bits >> (8 * byte)) & 0xFFu;
-            hash *= 0x100000001b3ULL;
-        }
-    };
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(max_chasers); ++i) {
-        add(chasers[i].x);
-        add(chasers[i].y);
-    }
-    return hash;
-}
-
 void write_frame(const FrameView& frame) {
     if (frame.frame == 1) {
         ++trace.run;
@@ -218,16 +201,7 @@ void write_frame(const FrameView& frame) {
     if (trace.file == nullptr) {
         return;
     }
-    const std::int64_t now = platform::headless::now_ns();
-    std::fprintf(trace.file,
-                 "%d %d %" PRId32 " %" PRId64 ".%03" PRId64 " %u %" PRId32 " %" PRId32 " %" PRId32
-                 " %.9g %.9g %" PRId32 " %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32
-                 " %d %d %016" PRIx64 "\n",
-                 trace.run, trace.visit, frame.frame, now / 1'000'000, now % 1'000'000 / 1'000,
-                 static_cast<unsigned>(frame.settings.mode), frame.mouse_x, frame.mouse_y, frame.buttons,
-                 static_cast<double>(frame.player.x), static_cast<double>(frame.player.y), frame.run.chaser_count,
-                 frame.run.ring_state, frame.run.ring_x, frame.run.ring_y, frame.player.carried, frame.player.banked,
-                 frame.player.streak_best, frame.run.end_code, frame.run.quit_flag, hash_chasers(frame.chasers));
+    replay::write_trace_line(trace.file, trace.run, trace.visit, platform::headless::now_ns(), frame);
 }
 
 void count_visit() { ++trace.visit; }

@@ -92,7 +92,8 @@ void seed_random(double seed) {
 
 double random_number(float argument) {
     if (argument != 0.0f) {
-        random_state.previous = static_cast<double>(random_state.generator.next()) / 4294967296.0;
+        // Times 2^-32: the same as dividing by 2^32, exactly.
+        random_state.previous = static_cast<double>(random_state.generator.next()) * 0x1p-32;
     }
     return random_state.previous;
 }

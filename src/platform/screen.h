@@ -60,16 +60,27 @@ constexpr std::uint32_t widen_565(std::uint16_t pixel) {
 // The nearest pixel of a float32 position, halves away from zero; nothing for
 // NaN or a position far outside any screen (a float32 rounds to within
 // +-1e9 exactly when it lies within, since every float32 beyond 2^23 is
-// whole). The whole part and the fraction are exact in double precision, so
-// the fraction's comparison with a half decides the rounding exactly.
+// whole). In double precision a float32 below 1e9 in size plus a half is
+// exact, or (below 2^-29 in size) rounds to a value between the same two
+// whole numbers, so the sum truncated toward zero is the rounded position.
 inline std::optional<int> nearest_pixel(float position) {
     if (!(position > -1.0e9f && position < 1.0e9f)) {
         return std::nullopt;
     }
     const double value = position;
-    const int whole = static_cast<int>(value);  // toward zero
-    const double fraction = value - whole;
-    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+    return static_cast<int>(value + std::copysign(0.5, value));
+}
+
+// The pixel a float32 position lands on along an axis of `size` pixels (at
+// most 2^23), or -1 when it lands outside: the same rounding, for the
+// positions that land on 0 to size - 1, which lie above -0.5 and below
+// size - 0.5; then the sum with a half is positive and its truncation
+// rounds halves up.
+inline int pixel_on_axis(float position, int size) {
+    if (!(position > -0.5f && position < static_cast<float>(size) - 0.5f)) {
+        return -1;
+    }
+    return static_cast<int>(static_cast<double>(position) + 0.5);
 }
 
 inline void mark_row_changed(Screen& s, int y) {

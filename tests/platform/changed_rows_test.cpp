@@ -43,6 +43,7 @@ const RoundingCase rounding_cases[] = {
     {-2.9999998f, -3},
     {3.0000002f, 3},
     {-3.0000002f, -3},
+    {639.49994f, 639},  // the float32 just below 639.5, 639.5 - 2^-14
     {639.5f, 640},
     {-639.5f, -640},
     {4194303.5f, 4194304},
@@ -66,7 +67,11 @@ TEST(PlatformRounding, NearestPixelTakesHalvesAwayFromZero) {
     for (const RoundingCase& c : rounding_cases) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << c.position);
         EXPECT_EQ(platform::detail::nearest_pixel(c.position), c.pixel);
+        // On an axis of 640 pixels: the same pixel, or -1 off it.
+        const bool on_axis = c.pixel && *c.pixel >= 0 && *c.pixel < 640;
+        EXPECT_EQ(platform::detail::pixel_on_axis(c.position, 640), on_axis ? *c.pixel : -1);
     }
+    EXPECT_EQ(platform::detail::pixel_on_axis(0.0f, 0), -1);  // an axis with no pixels
 }
 
 class ChangedRows : public PlatformScreen {

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -29,9 +30,16 @@ public:
         *end_++ = ' ';
     }
 
-    // As printf's "%.9g" writes it.
+    // As printf's "%.9g" writes it. A standard library without floating-point
+    // to_chars (Emscripten's) takes printf itself.
     void decimal(float value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
         end_ = std::to_chars(end_, limit(), static_cast<double>(value), std::chars_format::general, 9).ptr;
+#else
+        const int written = std::snprintf(end_, static_cast<std::size_t>(limit() - end_), "%.9g",
+                                          static_cast<double>(value));
+        end_ += written > 0 ? written : 0;
+#endif
         *end_++ = ' ';
     }
 

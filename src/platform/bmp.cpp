@@ -14,10 +14,7 @@ namespace platform {
 namespace detail {
 namespace {
 
-constexpr std::size_t file_header_size = 14;
-constexpr std::size_t info_header_size = 40;
 constexpr std::uint32_t pixels_per_metre = 2834;
-constexpr std::uint32_t no_compression = 0;
 
 // Little-endian fields -----------------------------------------------------
 
@@ -47,12 +44,12 @@ std::size_t encoded_bmp_size(int width, int height) {
     if (width < 1 || height < 1 || width > largest_side || height > largest_side) {
         return 0;
     }
-    return file_header_size + info_header_size + row_size_of(width) * static_cast<std::size_t>(height);
+    return bmp_file_header_size + bmp_info_header_size + row_size_of(width) * static_cast<std::size_t>(height);
 }
 
 void encode_bmp_into(int width, int height, const std::uint16_t* pixels, std::span<std::uint8_t> file) {
     const std::size_t row_size = row_size_of(width);
-    const std::size_t headers_size = file_header_size + info_header_size;
+    const std::size_t headers_size = bmp_file_header_size + bmp_info_header_size;
     const std::size_t rows_size = file.size() - headers_size;
     std::uint8_t* out = file.data();
     std::fill(file.begin(), file.end(), std::uint8_t{0});
@@ -60,12 +57,12 @@ void encode_bmp_into(int width, int height, const std::uint16_t* pixels, std::sp
     out[1] = 'M';
     put_u32(out, 2, static_cast<std::uint32_t>(file.size()));
     put_u32(out, 10, static_cast<std::uint32_t>(headers_size));
-    put_u32(out, 14, static_cast<std::uint32_t>(info_header_size));
+    put_u32(out, 14, static_cast<std::uint32_t>(bmp_info_header_size));
     put_u32(out, 18, static_cast<std::uint32_t>(width));
     put_u32(out, 22, static_cast<std::uint32_t>(height));
     put_u16(out, 26, 1);
     put_u16(out, 28, 24);
-    put_u32(out, 30, no_compression);
+    put_u32(out, 30, bmp_no_compression);
     put_u32(out, 34, static_cast<std::uint32_t>(rows_size));
     put_u32(out, 38, pixels_per_metre);
     put_u32(out, 42, pixels_per_metre);

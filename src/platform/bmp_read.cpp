@@ -39,10 +39,6 @@ namespace platform {
 namespace detail {
 namespace {
 
-constexpr std::size_t file_header_size = 14;
-constexpr std::size_t info_header_size = 40;
-
-constexpr std::uint32_t no_compression = 0;
 constexpr std::uint32_t bitfields = 3;
 constexpr std::uint32_t alpha_bitfields = 6;
 
@@ -115,7 +111,7 @@ struct Header {
     std::uint64_t height = 0;
     bool top_down = false;
     int bits_per_pixel = 0;
-    std::uint32_t compression = no_compression;
+    std::uint32_t compression = bmp_no_compression;
     std::uint32_t colours_used = 0;
 };
 
@@ -144,14 +140,14 @@ bool has_masks(std::uint32_t compression) {
 // The file header's signature and the information header, whole in the file,
 // of an accepted size, with a width and height of at least 1.
 bool read_header(const std::uint8_t* data, std::size_t size, Header& header) {
-    if (size < file_header_size + 4 || data[0] != 'B' || data[1] != 'M') {
+    if (size < bmp_file_header_size + 4 || data[0] != 'B' || data[1] != 'M') {
         return false;
     }
-    header.size = get_u32(data + file_header_size);
-    if (!is_accepted_header_size(header.size) || size < file_header_size + header.size) {
+    header.size = get_u32(data + bmp_file_header_size);
+    if (!is_accepted_header_size(header.size) || size < bmp_file_header_size + header.size) {
         return false;
     }
-    const std::uint8_t* fields = data + file_header_size;
+    const std::uint8_t* fields = data + bmp_file_header_size;
     if (header.size == 12) {
         header.kind = HeaderKind::core;
         header.width = get_u16(fields + 4);
@@ -178,14 +174,14 @@ bool is_accepted_format(const Header& header) {
     const bool depth_known = header.kind == HeaderKind::core
                                  ? is_indexed(bits) || bits == 24
                                  : is_indexed(bits) || is_packed(bits) || bits == 24;
-    return depth_known && (header.compression == no_compression ||
+    return depth_known && (header.compression == bmp_no_compression ||
                            (has_masks(header.compression) && is_packed(bits)));
 }
 
 // Where the headers and the masks that follow them end.
 std::size_t headers_end(const Header& header) {
-    std::size_t end = file_header_size + header.size;
-    if (header.size == info_header_size && has_masks(header.compression)) {
+    std::size_t end = bmp_file_header_size + header.size;
+    if (header.size == bmp_info_header_size && has_masks(header.compression)) {
         end += header.compression == alpha_bitfields ? 16 : 12;
     }
     return end;
@@ -200,7 +196,7 @@ PackedFormat packed_format(const std::uint8_t* data, const Header& header) {
     }
     if (has_masks(header.compression)) {
         for (std::size_t i = 0; i < masks.size(); ++i) {
-            masks[i] = get_u32(data + file_header_size + info_header_size + 4 * i);
+            masks[i] = get_u32(data + bmp_file_header_size + bmp_info_header_size + 4 * i);
         }
     }
     return {channel_of(masks[0]), channel_of(masks[1]), channel_of(masks[2])};

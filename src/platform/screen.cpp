@@ -7,16 +7,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/internal/far_shapes.h"
 
 namespace platform {
 namespace detail {
 
-Screen& screen() {
-    static Screen the_screen;
-    return the_screen;
-}
+namespace {
+// At namespace scope rather than inside screen(), so that the many calls of
+// a frame pass no initialisation guard. Nothing reaches it before main.
+Screen the_screen;
+}  // namespace
+
+Screen& screen() { return the_screen; }
 
 }  // namespace detail
 
@@ -38,9 +42,7 @@ void put_screen_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
         return;
     }
-    s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-             static_cast<std::size_t>(x)] = pixel;
-    detail::mark_row_changed(s, y);
+    detail::write_pixel(s, x, y, pixel);
 }
 
 void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixel) {
@@ -53,7 +55,12 @@ void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixe
         return;
     }
     auto row = s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width;
-    std::fill(row + x_from, row + x_to + 1, pixel);
+    const auto first = row + x_from;
+    const auto last = row + x_to + 1;
+    if (std::find_if(first, last, [pixel](std::uint16_t p) { return p != pixel; }) == last) {
+        return;  // already so: the row is unchanged
+    }
+    std::fill(first, last, pixel);
     detail::mark_row_changed(s, y);
 }
 
@@ -223,42 +230,48 @@ void clear_screen() {
     if (!s.open) {
         return;
     }
-    std::fill(s.pixels.begin(), s.pixels.end(), detail::to_565(s.background));
+    const std::uint16_t pixel = detail::to_565(s.background);
+    if (pixel == 0) {
+        // Black, as always in the game: one byte fill, many times faster.
+        std::memset(s.pixels.data(), 0, s.pixels.size() * sizeof s.pixels[0]);
+    } else {
+        std::fill(s.pixels.begin(), s.pixels.end(), pixel);
+    }
     detail::mark_all_rows_changed(s);
 }
 
 void set_pixel(float x, float y, std::uint32_t colour, std::uint32_t flags) {
     Screen& s = detail::screen();
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (!s.open || !px || !py) {
+    const int px = detail::pixel_on_axis(x, s.width);
+    const int py = detail::pixel_on_axis(y, s.height);
+    if (!s.open || px < 0 || py < 0) {
         return;
     }
-    put_screen_pixel(s, *px, *py, detail::to_565(chosen_colour(colour, flags)));
+    detail::write_pixel(s, px, py, detail::to_565(chosen_colour(colour, flags)));
 }
 
 void set_pixel(ImageBuffer target, float x, float y, std::uint32_t colour, std::uint32_t flags) {
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (target == nullptr || !px || !py || *px < 0 || *py < 0 || *px >= target->width ||
-        *py >= target->height) {
+    if (target == nullptr) {
         return;
     }
-    target->pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(target->width) +
-                   static_cast<std::size_t>(*px)] =
-        detail::to_565(chosen_colour(colour, flags));
+    const int px = detail::pixel_on_axis(x, target->width);
+    const int py = detail::pixel_on_axis(y, target->height);
+    if (px < 0 || py < 0) {
+        return;
+    }
+    target->pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(target->width) +
+                   static_cast<std::size_t>(px)] = detail::to_565(chosen_colour(colour, flags));
 }
 
 std::int32_t read_pixel(float x, float y) {
     const Screen& s = detail::screen();
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (!s.open || !px || !py || *px < 0 || *py < 0 || *px >= s.width || *py >= s.height) {
+    const int px = detail::pixel_on_axis(x, s.width);
+    const int py = detail::pixel_on_axis(y, s.height);
+    if (!s.open || px < 0 || py < 0) {
         return -1;
     }
     return static_cast<std::int32_t>(detail::widen_565(
-        s.pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(s.width) +
-                 static_cast<std::size_t>(*px)]));
+        s.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(px)]));
 }
 
 void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colour, int kind,

@@ -30,13 +30,18 @@ void paint_cell(detail::Screen& s, unsigned char character) {
         }
         const std::uint8_t bits = detail::font_cp437[character][row];
         std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        bool changed = false;
         for (int column = 0; column < cell_size; ++column) {
             const int x = left + column;
             if (x >= 0 && x < s.width) {
-                line[x] = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+                const std::uint16_t pixel = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+                changed = changed || line[x] != pixel;
+                line[x] = pixel;
             }
         }
-        detail::mark_row_changed(s, y);
+        if (changed) {
+            detail::mark_row_changed(s, y);  // a cell printed again as it was is no change
+        }
     }
 }
 

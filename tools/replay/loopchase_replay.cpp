@@ -35,6 +35,7 @@
 #include "replay/script.h"
 #include "play/run_loop.h"
 #include "shell/game.h"
+#include "trace.h"
 
 namespace {
 
@@ -51,17 +52,7 @@ struct Options {
     std::string script_file;
 };
 
-struct TraceWriter {
-    std::FILE* file = nullptr;
-    int run = 0;
-    int visit = 0;
-    // The reading of the current frame's marker step.
-    std::int32_t mouse_x = 0;
-    std::int32_t mouse_y = 0;
-    std::int32_t buttons = 0;
-};
-
-TraceWriter trace;
+replay::TraceWriter trace;
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nusage: %s [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT\n", program,
@@ -224,24 +215,6 @@ std::string current_directory() {
     return buffer.data();
 }
 
-// 64-bit FNV-1a over chasers 1 to 300: the little-endian bytes of x, then y.
-std::uint64_t hash_chasers(const ChaserArray& chasers) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const auto add = [&hash](float value) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte) {
-            hash ^= (bits >> (8 * byte)) & 0xFFu;
-            hash *= 0x100000001b3ULL;
-        }
-    };
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(max_chasers); ++i) {
-        add(chasers[i].x);
-        add(chasers[i].y);
-    }
-    return hash;
-}
-
 void note_marker_step(const Player& player) {
     trace.mouse_x = player.mouse_x;
     trace.mouse_y = player.mouse_y;
@@ -255,16 +228,7 @@ void write_frame(const FrameView& frame) {
     if (trace.file == nullptr) {
         return;
     }
-    const std::int64_t now = platform::headless::now_ns();
-    std::fprintf(trace.file,
-                 "%d %d %" PRId32 " %" PRId64 ".%03" PRId64 " %u %" PRId32 " %" PRId32 " %" PRId32
-                 " %.9g %.9g %" PRId32 " %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32
-                 " %d %d %016" PRIx64 "\n",
-                 trace.run, trace.visit, frame.frame, now / 1'000'000, now % 1'000'000 / 1'000,
-                 static_cast<unsigned>(frame.settings.mode), trace.mouse_x, trace.mouse_y, trace.buttons,
-                 static_cast<double>(frame.player.x), static_cast<double>(frame.player.y), frame.run.chaser_count,
-                 frame.run.ring_state, frame.run.ring_x, frame.run.ring_y, frame.player.carried, frame.player.banked,
-                 frame.player.streak_best, frame.run.end_code, frame.run.quit_flag, hash_chasers(frame.chasers));
+    replay::write_trace_line(trace, platform::headless::now_ns(), frame);
 }
 
 void count_visit() { ++trace.visit; }

@@ -17,6 +17,11 @@
 
 namespace platform::detail {
 
+// The sizes and codes both directions share.
+constexpr std::size_t bmp_file_header_size = 14;
+constexpr std::size_t bmp_info_header_size = 40;  // the 40-byte information header
+constexpr std::uint32_t bmp_no_compression = 0;   // BI_RGB
+
 // The whole file of a 24-bit bottom-up BMP with 54-byte headers, each pixel
 // widened as blue (b5 << 3) | (b5 >> 2), green (g6 << 2) | (g6 >> 3),
 // red (r5 << 3) | (r5 >> 2).

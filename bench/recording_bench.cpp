@@ -13,11 +13,14 @@
 //
 //   figure period_mean_ms_moving         the frame period, recording off
 //   figure period_mean_ms_recording      the frame period, recording on
+//   figure period_p99_ms_moving, period_p99_ms_recording   their 99th
+//                                         percentiles
 //   figure recording_bytes_per_min_moving     bytes a minute, a new reading
 //                                              every frame
 //   figure recording_bytes_per_min_60hz       bytes a minute, every fourth
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,16 @@ double mean(const std::vector<double>& values) {
         sum += value;
     }
     return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+// The value below which the given share of the values lie (nearest rank).
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1];
 }
 
 // A point of a circle of 100 pixels around the centre, a new one each step.
@@ -113,6 +126,8 @@ int main(int argc, char** argv) {
                 without.periods_ms.size(), mean(without.periods_ms), mean(with.periods_ms));
     figure("period_mean_ms_moving", mean(without.periods_ms), "ms");
     figure("period_mean_ms_recording", mean(with.periods_ms), "ms");
+    figure("period_p99_ms_moving", percentile(without.periods_ms, 0.99), "ms");
+    figure("period_p99_ms_recording", percentile(with.periods_ms, 0.99), "ms");
     figure("recording_bytes_per_min_moving", every_frame, "bytes/min");
     Block without_60hz;
     Block with_60hz;

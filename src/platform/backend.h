@@ -29,6 +29,9 @@
 //   there, for at most 250 ms.
 // - The Clock is the back end's clock_seconds(); the random generator is the
 //   core's.
+// - Recording and watching (platform/recording/, asked for by the program
+//   entry) stand between these readings and the game, and around the waits'
+//   backend::wait_until; without them they pass every value through.
 //
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a

@@ -2,6 +2,7 @@
 // pending position, the key levels, and the key-stroke register.
 #include "platform/backend.h"
 #include "platform/internal/core.h"
+#include "platform/internal/recording.h"
 
 namespace platform {
 namespace {
@@ -89,10 +90,14 @@ MouseReading read_mouse() {
     if (pending.active && backend::now_ns() > pending.until) {
         pending.active = false;
     }
-    return core::mouse_reading(backend::read_pointer(), pending);
+    return recording::mouse_reading(core::mouse_reading(backend::read_pointer(), pending));
 }
 
 void set_mouse(int x, int y, int visibility, int confinement) {
+    recording::set_mouse(x, y);
+    if (recording::watching()) {
+        return;  // the script has the pointer
+    }
     const backend::PointerMoveResult move = backend::move_pointer(x, y, visibility, confinement);
     core::PendingPointer& pending = input().pending;
     switch (move.outcome) {
@@ -109,9 +114,9 @@ void set_mouse(int x, int y, int visibility, int confinement) {
 
 std::int8_t is_key_down(int scan_code) {
     backend::service();
-    return backend::key_held(scan_code) ? std::int8_t{-1} : std::int8_t{0};
+    return recording::key_down(scan_code, backend::key_held(scan_code)) ? std::int8_t{-1} : std::int8_t{0};
 }
 
-double clock_seconds() { return backend::clock_seconds(); }
+double clock_seconds() { return recording::clock_seconds(backend::clock_seconds()); }
 
 }  // namespace platform

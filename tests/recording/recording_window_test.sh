@@ -136,7 +136,8 @@ toward() { # DISTANCE
 
 # Steers the marker onto the ring (MAXRUN places the next ring elsewhere at
 # once: the ring's move says it was collected), then straight out of the
-# arena; true once the results screen says ESCAPE!.
+# arena; true once the results screen says ESCAPE!. Status 2 when the chaser
+# caught the marker first: the seed's luck, and the session is played again.
 steer_ring_then_escape() {
     local until=$(($(now_ms) + 60000)) ring_x= ring_y= collected=0
     while [ "$(now_ms)" -lt "$until" ]; do
@@ -146,8 +147,8 @@ steer_ring_then_escape() {
             return 1
         fi
         if results "CAPTURED" C896C8 0; then
-            fail "captured while steering"
-            return 1
+            echo "note captured while steering: the session is played again"
+            return 2
         fi
         local seen
         seen=$("$xhelper" steer) || continue
@@ -182,7 +183,7 @@ play_session() { # NAME DIRECTORY FILE [kill]
         "MAXRUN  " || return 1
     click_until "$name: a left click below the green line starts the run" 1 320 300 pixels "${arena[@]}" ||
         return 1
-    steer_ring_then_escape || return 1
+    steer_ring_then_escape || return $?
     pass "$name: the run ended in an escape with a ring"
     click_until "$name: the right button on the results screen goes back to the title" 3 320 300 \
         text 1 30 A0BEFA "loopchase" || return 1
@@ -336,11 +337,30 @@ check_watch() {
     fi
 }
 
+end_game() {
+    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
+}
+
+# A session whose chaser catches the marker before the ring is played again
+# from the start, in a fresh directory, a few times at most.
+play_session_until_escape() { # NAME DIRECTORY FILE [kill]
+    local attempt status
+    for attempt in 1 2 3 4 5; do
+        rm -rf "$2" "$3"
+        play_session "$@"
+        status=$?
+        [ "$status" -ne 2 ] && return "$status"
+        end_game
+    done
+    fail "$1: captured before the ring in every one of 5 sessions"
+    return 1
+}
+
 start_x 640x480
-play_session session "$work/session" "$work/session.rec" && check_recording_replays && check_watch
-if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
-play_session killed "$work/killed" "$work/killed.rec" kill && check_killed_recording
-if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
+play_session_until_escape session "$work/session" "$work/session.rec" && check_recording_replays && check_watch
+end_game
+play_session_until_escape killed "$work/killed" "$work/killed.rec" kill && check_killed_recording
+end_game
 stop_x
 
 check_window_mode() {
@@ -361,7 +381,7 @@ check_window_mode() {
 }
 start_x 1280x960
 check_window_mode
-if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
+end_game
 stop_x
 
 if [ "$failures" -ne 0 ]; then

@@ -14,195 +14,37 @@
 // The script is checked whole before the game starts. A regular file is
 // then read again as the game plays, one line at a time; a script that
 // cannot be read twice (a pipe) is held in memory from the first reading.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "options.h"
 #include "platform/internal/headless.h"
-#include "replay/script.h"
 #include "play/run_loop.h"
+#include "script_file.h"
 #include "shell/game.h"
 #include "trace.h"
 
 namespace {
 
-constexpr const char* program = "loopchase-replay";
+using replay::Options;
+using replay::program;
+using replay::ScriptFile;
+
 constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
-struct Options {
-    std::optional<double> seed;
-    std::string directory;
-    std::string trace_file;
-    bool has_limit = false;
-    std::int64_t limit_ns = 0;
-    std::string script_file;
-};
-
 replay::TraceWriter trace;
-
-[[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nusage: %s [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT\n", program,
-                 message.c_str(), program);
-    std::exit(2);
-}
-
-bool parse_number(const char* text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
-}
-
-Options parse_options(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                usage_error(argument + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (argument == "--seed") {
-            double seed = 0.0;
-            if (!parse_number(value(), seed)) {
-                usage_error("--seed wants a number");
-            }
-            options.seed = seed;
-        } else if (argument == "--dir") {
-            options.directory = value();
-        } else if (argument == "--trace") {
-            options.trace_file = value();
-        } else if (argument == "--limit") {
-            double ms = 0.0;
-            if (!parse_number(value(), ms) || ms < 0.0 || ms > 1e12) {
-                usage_error("--limit wants a number of milliseconds");
-            }
-            options.has_limit = true;
-            options.limit_ns = std::llround(ms * 1e6);
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            usage_error("unknown option " + argument);
-        } else if (options.script_file.empty()) {
-            options.script_file = argument;
-        } else {
-            usage_error("only one script, please");
-        }
-    }
-    if (options.script_file.empty()) {
-        usage_error("no script given");
-    }
-    return options;
-}
-
-// A script read line by line, so that however long it is only one line is
-// held at a time.
-class ScriptFile {
-public:
-    explicit ScriptFile(const std::string& name) : file_(std::fopen(name.c_str(), "r")) {}
-    ~ScriptFile() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-    ScriptFile(const ScriptFile&) = delete;
-    ScriptFile& operator=(const ScriptFile&) = delete;
-
-    bool is_open() const { return file_ != nullptr; }
-
-    // A regular file reads the same a second time; a pipe does not.
-    bool can_be_read_again() const {
-        struct stat status {};
-        return ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
-    }
-
-    // The line of the event that next() gave last.
-    int line_number() const { return line_number_; }
-
-    // The next event; false at the end of the script or at its first fault,
-    // which error() then describes (line 0 for a fault of reading).
-    bool next(platform::headless::Event& event) {
-        bool has_event = false;
-        std::string_view line;
-        while (!has_event) {
-            if (!next_line(line)) {
-                return false;
-            }
-            if (!reader_.read_line(line, event, has_event, error_)) {
-                failed_ = true;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool failed() const { return failed_; }
-    const replay::ScriptError& error() const { return error_; }
-    const std::optional<double>& seed() const { return reader_.seed(); }
-
-private:
-    // The next line without its new-line character; false at the end.
-    bool next_line(std::string_view& line) {
-        for (;;) {
-            const char* start = buffer_ + begin_;
-            const void* new_line = std::memchr(start, '\n', end_ - begin_);
-            if (new_line != nullptr) {
-                const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(new_line) - start);
-                line = std::string_view(start, length);
-                begin_ += length + 1;
-                ++line_number_;
-                return true;
-            }
-            if (at_end_) {
-                if (begin_ == end_) {
-                    return false;
-                }
-                line = std::string_view(start, end_ - begin_);
-                begin_ = end_;
-                ++line_number_;
-                return true;
-            }
-            if (begin_ == 0 && end_ == sizeof buffer_) {
-                error_ = {line_number_ + 1, "the line is too long"};
-                failed_ = true;
-                return false;
-            }
-            std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-            end_ += std::fread(buffer_ + end_, 1, sizeof buffer_ - end_, file_);
-            if (std::ferror(file_) != 0) {
-                error_ = {0, "cannot read the script"};
-                failed_ = true;
-                return false;
-            }
-            at_end_ = std::feof(file_) != 0;
-        }
-    }
-
-    std::FILE* file_;
-    replay::ScriptReader reader_;
-    replay::ScriptError error_;
-    int line_number_ = 0;
-    bool failed_ = false;
-    bool at_end_ = false;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    char buffer_[1 << 16];
-};
 
 std::string current_directory() {
     std::vector<char> buffer(4096);
@@ -365,7 +207,7 @@ bool finish_trace(std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, c
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
+    const Options options = replay::parse_options(argc, argv);
     script_name = options.script_file;
 
     std::int64_t last_line_ns = 0;

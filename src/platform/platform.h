@@ -147,7 +147,8 @@ bool start_recording(const char* file_name);
 bool start_watching(const char* file_name);
 
 // Makes a fresh temporary directory the working directory, for the game's
-// files; end_program removes it. False, with one line on standard error,
+// files, and puts a watched script's best scores into its record file there;
+// end_program removes it. False, with one line on standard error,
 // when none can be made.
 bool enter_temporary_directory();
 

@@ -1,14 +1,12 @@
 // The replay script language: one event a line, "<time in ms> <event>
-// <arguments>", read into the headless back end's timed events, and written
-// back from them.
+// <arguments>", read into the headless back end's timed events (written
+// back from them in script_write.cpp).
 #include "platform/internal/script.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -125,6 +123,13 @@ bool parse_int(std::string_view word, int low, int high, int& value) {
     return failure == std::errc{} && stop == end && value >= low && value <= high;
 }
 
+// A whole int32 in decimal, a minus sign allowed.
+bool parse_int32(std::string_view word, std::int32_t& value) {
+    const char* end = word.data() + word.size();
+    const auto [stop, failure] = std::from_chars(word.data(), end, value);
+    return failure == std::errc{} && stop == end;
+}
+
 bool parse_event(const Words& words, std::string_view rest_after_event,
                  Event& event, std::string& reason) {
     const std::string_view name = words[1];
@@ -228,7 +233,7 @@ bool ScriptReader::read_seed_line(std::string_view value, ScriptError& error) {
         error.reason = "the seed line comes before the events";
         return false;
     }
-    if (seed_.has_value()) {
+    if (heading_.seed.has_value()) {
         error.reason = "a second seed line";
         return false;
     }
@@ -237,7 +242,30 @@ bool ScriptReader::read_seed_line(std::string_view value, ScriptError& error) {
         error.reason = "'seed' wants one number, an integer or a decimal fraction";
         return false;
     }
-    seed_ = seed;
+    heading_.seed = seed;
+    return true;
+}
+
+bool ScriptReader::read_best_line(std::string_view values, ScriptError& error) {
+    if (has_events_) {
+        error.reason = "the best line comes before the events";
+        return false;
+    }
+    if (heading_.best.has_value()) {
+        error.reason = "a second best line";
+        return false;
+    }
+    const Words words = split_words(values);
+    BestScores best{};
+    bool whole = words.size() == best.size();
+    for (std::size_t mode = 0; whole && mode < best.size(); ++mode) {
+        whole = parse_int32(words[mode], best[mode]);
+    }
+    if (!whole) {
+        error.reason = "'best' wants three whole numbers, the best scores of ESCAPE, SURVIVAL and MAXRUN";
+        return false;
+    }
+    heading_.best = best;
     return true;
 }
 
@@ -255,6 +283,10 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
     }
     if (words[0] == "seed") {
         return read_seed_line(words.size() == 2 ? words[1] : std::string_view{}, error);
+    }
+    if (words[0] == "best") {
+        const std::size_t after = static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size();
+        return read_best_line(line.substr(after), error);
     }
     event = Event{};
     if (!parse_time(words[0], event.time_ns)) {
@@ -281,14 +313,14 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
 }
 
 bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
-    std::optional<double> seed;
-    return parse_script(text, events, seed, error);
+    ScriptHeading heading;
+    return parse_script(text, events, heading, error);
 }
 
-bool parse_script(std::string_view text, std::vector<Event>& events, std::optional<double>& seed,
+bool parse_script(std::string_view text, std::vector<Event>& events, ScriptHeading& heading,
                   ScriptError& error) {
     events.clear();
-    seed.reset();
+    heading = {};
     ScriptReader reader;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -303,54 +335,9 @@ bool parse_script(std::string_view text, std::vector<Event>& events, std::option
             events.push_back(std::move(event));
         }
     }
-    seed = reader.seed();
+    heading = reader.heading();
     error = {};
     return true;
-}
-
-std::string seed_line(double seed) {
-    char text[64];
-    std::snprintf(text, sizeof text, "seed %.17g\n", seed);
-    return text;
-}
-
-std::string event_line(const Event& event) {
-    // Whole milliseconds, then the nanoseconds without their trailing zeros.
-    char time[40];
-    const std::int64_t ms = event.time_ns / ns_per_ms;
-    std::int64_t fraction = event.time_ns % ns_per_ms;
-    int digits = 6;
-    while (fraction != 0 && fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    if (fraction == 0) {
-        std::snprintf(time, sizeof time, "%" PRId64, ms);
-    } else {
-        std::snprintf(time, sizeof time, "%" PRId64 ".%0*" PRId64, ms, digits, fraction);
-    }
-    char line[96];
-    switch (event.kind) {
-        case EventKind::mouse:
-            std::snprintf(line, sizeof line, "%s mouse %d %d %d\n", time, event.x, event.y, event.buttons);
-            return line;
-        case EventKind::away:
-            return std::string(time) + " away\n";
-        case EventKind::close:
-            return std::string(time) + " close\n";
-        case EventKind::press:
-        case EventKind::release: {
-            const std::string_view name = key_name_of(event.scan_code);
-            if (name.empty()) {
-                return {};
-            }
-            return std::string(time) + (event.kind == EventKind::press ? " press " : " release ") +
-                   std::string(name) + "\n";
-        }
-        case EventKind::shot:
-            break;
-    }
-    return {};
 }
 
 }  // namespace platform::script

@@ -2,9 +2,11 @@
 // stand for a player's, and what is recorded must replay to the same frames.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -58,19 +60,21 @@ protected:
         fs::remove_all(directory_);
     }
 
-    // Plays the script in a fresh game directory; returns its frames, and the
+    // Plays the script in the game directory as the replay program does,
+    // the script's best scores put there first; returns its frames, and the
     // recording when one is asked for.
     std::vector<std::string> play(const std::string& script, const char* game_dir, double seed,
                                   const fs::path* recording = nullptr) {
         std::vector<Event> events;
-        std::optional<double> script_seed;
+        replay::ScriptHeading heading;
         replay::ScriptError error;
-        EXPECT_TRUE(replay::parse_script(script, events, script_seed, error)) << error.line << ": " << error.reason;
+        EXPECT_TRUE(replay::parse_script(script, events, heading, error)) << error.line << ": " << error.reason;
         fs::create_directories(directory_ / game_dir);
         fs::current_path(directory_ / game_dir);
+        replay::put_best_scores(heading.best, "recording_tests");
         std::vector<std::string> played;
         frames = &played;
-        platform::headless::reset(script_seed.value_or(seed));
+        platform::headless::reset(heading.seed.value_or(seed));
         platform::headless::load_events(std::move(events));
         if (recording != nullptr) {
             EXPECT_TRUE(platform::start_recording(recording->c_str()));
@@ -140,6 +144,112 @@ TEST_F(Recording, BeginsWithTheClockTheGameSeededWith) {
     play("0 mouse 600 100 0\n750 press esc\n", "game", 1766390598.1234567, &recording);
     const std::string text = read_file(recording);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "seed 1766390598.1234567\n");
+}
+
+// "high.dat" as the game writes it: each score that is not 0 alone at its
+// offset (0, 384, 896), little-endian, the gaps zero.
+std::string record_file(std::int32_t escape, std::int32_t survival, std::int32_t maxrun) {
+    std::string bytes;
+    const auto put = [&](std::size_t offset, std::int32_t score) {
+        if (score == 0) {
+            return;
+        }
+        bytes.resize(std::max(bytes.size(), offset + 4), '\0');
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[offset + i] = static_cast<char>(static_cast<std::uint32_t>(score) >> (8 * i) & 0xFFu);
+        }
+    };
+    put(0, escape);
+    put(384, survival);
+    put(896, maxrun);
+    return bytes;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// back_to_title.script escapes in SURVIVAL with 2 rings banked: above a best
+// score of 0 it is saved, with its "saving.." pause and a thumbnail, but not
+// above a stored best of 2.
+TEST_F(Recording, CarriesTheBestScoresTheGameFound) {
+    const std::string stored = record_file(0, 2, 0);
+    write_file(directory_ / "recorded" / "high.dat", stored);
+    const fs::path recording = directory_ / "game.rec";
+    const std::vector<std::string> recorded = play(example("back_to_title.script"), "recorded", 0.0, &recording);
+    const std::string text = read_file(recording);
+    ASSERT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "seed 1\nbest 0 2 0\n");
+    EXPECT_EQ(read_file(directory_ / "recorded" / "high.dat"), stored) << "2 rings are no new best score";
+    EXPECT_FALSE(fs::exists(directory_ / "recorded" / "high1.bmp"));
+
+    const std::vector<std::string> replayed = play(text, "replayed", 0.0);
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_EQ(read_file(directory_ / "replayed" / "high.dat"), stored);
+    EXPECT_FALSE(fs::exists(directory_ / "replayed" / "high1.bmp"));
+
+    std::string without_best = text;
+    without_best.erase(without_best.find("best 0 2 0\n"), 11);
+    const std::vector<std::string> found_none = play(without_best, "found none", 0.0);
+    ASSERT_FALSE(found_none.empty());
+    EXPECT_NE(found_none, recorded) << "without its best line the replay saves 2 rings, pausing";
+    EXPECT_EQ(read_file(directory_ / "found none" / "high.dat"), stored);
+    EXPECT_TRUE(fs::exists(directory_ / "found none" / "high1.bmp"));
+}
+
+// A record file in the replay's directory is never written over; one with
+// other scores than the recorded game's is named in one line.
+TEST_F(Recording, KeepsARecordFileThatIsThere) {
+    struct Kept {
+        const char* what;
+        std::string bytes;
+        bool other_scores;
+    };
+    std::string longer = record_file(0, 2, 0);
+    longer.resize(900, '\0');
+    const Kept cases[] = {
+        {"higher", record_file(0, 9, 0), true},
+        {"other modes", record_file(4, 2, 0) + "player's bytes", true},
+        {"the same scores, longer", longer, false},
+        {"empty", "", true},
+    };
+    const std::string script = "seed 1\nbest 0 2 0\n0 mouse 600 100 0\n750 press esc\n";
+    for (const Kept& kept : cases) {
+        SCOPED_TRACE(kept.what);
+        const fs::path stored = directory_ / kept.what / "high.dat";
+        write_file(stored, kept.bytes);
+        testing::internal::CaptureStderr();
+        play(script, kept.what, 0.0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_file(stored), kept.bytes);
+        if (kept.other_scores) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_NE(said.find("high.dat"), std::string::npos) << said;
+            EXPECT_NE(said.find("(0 2 0)"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
+// Watching: the record file is put into the temporary directory before the
+// game starts (looked at in a child process, for watching ends only with
+// the program).
+TEST_F(Recording, WatchingPutsTheBestScoresIntoItsDirectory) {
+    const fs::path script = directory_ / "watched.rec";
+    write_file(script, "seed 1\nbest 5 0 -3\n0 mouse 600 100 0\n");
+    const fs::path seen = directory_ / "seen.dat";
+    EXPECT_EXIT(
+        {
+            platform::headless::reset(0.0);
+            const bool started = platform::start_watching(script.c_str()) && platform::enter_temporary_directory();
+            std::error_code fault;
+            const bool copied = started && fs::current_path() != directory_ &&
+                                fs::copy_file("high.dat", seen, fault);
+            std::exit(copied ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(seen), record_file(5, 0, -3));
 }
 
 // The events a player's input makes, at the virtual moments the game read

@@ -11,7 +11,8 @@
 #   --watch of the recording shows the title page and the run's first
 #     frames as the replay's pictures of them, Esc ends it, and the game's
 #     files never reach the working directory;
-#   --watch of a script ends with the script, status 0;
+#   --watch of a script ends with the script, status 0, and starts with its
+#     best line's scores in the temporary high.dat;
 #   --window on a 1280 x 960 display: a 640 x 480 window, not the display.
 #
 # Arguments: the game, the replay program, the whole-game test's X helper,
@@ -329,8 +330,17 @@ check_watch() {
         fail "left behind: $(ls -A "$work/watching" "$work/tmp" | tr '\n' ' ')"
     fi
 
-    printf 'seed 1\n0 mouse 600 100 0\n500 mouse 610 100 0\n' >"$work/short.script"
+    # A best line: the temporary directory's high.dat holds SURVIVAL's 2
+    # alone, as the game writes it (388 bytes), while the script plays.
+    printf 'seed 1\nbest 0 2 0\n0 mouse 600 100 0\n500 mouse 610 100 0\n3000 mouse 600 100 0\n' \
+        >"$work/short.script"
+    python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(384) + struct.pack("<i", 2))' >"$work/best.dat"
     start_game short-watch "$work/watching" --watch "$work/short.script" || return 1
+    if cmp -s "$work/best.dat" "$work"/tmp/loopchase-watch-*/high.dat; then
+        pass "--watch puts the script's best scores into its temporary high.dat"
+    else
+        fail "--watch: the temporary high.dat is not the best line's: $(ls -l "$work"/tmp/*/ 2>&1 | tr '\n' ' ')"
+    fi
     await_game_end 20
     if [ "$game_status" -eq 0 ]; then pass "--watch ends with its script (status 0)"; else
         fail "--watch at the script's end: status $game_status: $(cat "$work/short-watch.err")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The files of whole games played by loopchase-replay: two games racing to
 save in one directory, shots onto names that are no regular file, a trace
-that cannot be written, and a script that comes through a pipe.
+that cannot be written, a script that comes through a pipe, and the record
+file a script's best line makes.
 
     replay_files.py --replay BIN --source DIR CASE
 
@@ -225,7 +226,51 @@ def case_pipe(c, args):
         c.equal(os.listdir(box.path("game")), [], "bad piped line: the game started")
 
 
-CASES = {"race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}
+# The record file --------------------------------------------------------------
+
+def record_file(survival):
+    """high.dat as the game writes a SURVIVAL best score alone: 388 bytes."""
+    return bytes(SURVIVAL_OFFSET) + struct.pack("<i", survival)
+
+
+def case_best(c, args):
+    """A best line makes the play directory's high.dat hold its scores
+    before the game starts, only where there is none: back_to_title.script
+    then banks 2 rings in SURVIVAL without a save (2 is no new best score),
+    where without the line it saves them. A high.dat that is there is kept
+    as it is, with one line on standard error when its scores are others."""
+    with open(script_path(args, "back_to_title.script")) as f:
+        text = f.read()
+    with_best = text.replace("seed 1\n", "seed 1\nbest 0 2 0\n", 1)
+    c.check(with_best != text, "back_to_title.script has no seed line to put the best line after")
+    cases = [
+        # (what, script, high.dat there before, high.dat after, a thumbnail saved, a message)
+        ("an empty directory", with_best, None, record_file(2), False, False),
+        ("no best line", text, None, record_file(2), True, False),
+        ("a higher score there", with_best, record_file(9), record_file(9), False, True),
+        ("the same score there", with_best, record_file(2), record_file(2), False, False),
+    ]
+    for what, script, before, after, saved, message in cases:
+        with Sandbox() as box:
+            os.mkdir(box.path("game"))
+            if before is not None:
+                with open(box.path("game", "high.dat"), "wb") as f:
+                    f.write(before)
+            box.write("play.script", script)
+            result = run(args, ["--dir", "game", "play.script"], box.directory)
+            c.equal(result.returncode, 0, f"{what}: exit status")
+            c.equal(read_bytes(box.path("game", "high.dat")), after, f"{what}: high.dat")
+            c.equal(os.path.exists(box.path("game", "high1.bmp")), saved, f"{what}: a thumbnail saved")
+            c.check(not os.path.exists(box.path("high.dat")), f"{what}: high.dat outside the play directory")
+            lines = result.stderr.splitlines()
+            if message:
+                c.check(len(lines) == 1 and lines[0].startswith(PROGRAM + "high.dat ") and "(0 2 0)" in lines[0],
+                        f"{what}: message {result.stderr!r}")
+            else:
+                c.equal(result.stderr, "", f"{what}: message")
+
+
+CASES = {"best": case_best, "race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}
 
 
 def main():

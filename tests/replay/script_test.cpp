@@ -210,6 +210,23 @@ const MalformedCase malformed_cases[] = {
     {"seed 1e999\n", 1},
     {"0 away\nseed 1\n", 2},
     {"seed 1\n\nseed 1\n", 3},
+    // best lines: three int32, before every event, once
+    {"best\n", 1},
+    {"seed 1\nbest 1 2\n", 2},
+    {"best 1 2 3 4\n", 1},
+    {"best 1 2 3 # the scores\n", 1},
+    {"best 1 two 3\n", 1},
+    {"best 1 2 2147483648\n", 1},
+    {"best -2147483649 0 0\n", 1},
+    {"best +1 0 0\n", 1},
+    {"best 1.5 0 0\n", 1},
+    {"best 0x10 0 0\n", 1},
+    {"best 1e2 0 0\n", 1},
+    {"best 1 - 3\n", 1},
+    {"Best 1 2 3\n", 1},
+    {"0 away\nbest 1 2 3\n", 2},
+    {"seed 1\n0 mouse 1 2 0\n# after the events\nbest 0 0 0\n", 4},
+    {"best 1 2 3\nseed 4\n\nbest 1 2 3\n", 4},
 };
 
 TEST_F(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
@@ -238,20 +255,47 @@ TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
     for (const SeedCase& c : cases) {
         SCOPED_TRACE(c.script);
         std::vector<Event> events;
-        std::optional<double> seed;
+        replay::ScriptHeading heading;
         ScriptError error;
-        ASSERT_TRUE(replay::parse_script(c.script, events, seed, error)) << error.reason;
-        ASSERT_TRUE(seed.has_value());
-        EXPECT_EQ(*seed, c.seed);
+        ASSERT_TRUE(replay::parse_script(c.script, events, heading, error)) << error.reason;
+        ASSERT_TRUE(heading.seed.has_value());
+        EXPECT_EQ(*heading.seed, c.seed);
     }
     std::vector<Event> events;
-    std::optional<double> seed = 5.0;
+    replay::ScriptHeading heading{5.0, replay::BestScores{1, 2, 3}};
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script("0 away\n", events, seed, error));
-    EXPECT_FALSE(seed.has_value());
+    ASSERT_TRUE(replay::parse_script("0 away\n", events, heading, error));
+    EXPECT_FALSE(heading.seed.has_value());
+    EXPECT_FALSE(heading.best.has_value());
 }
 
-// What the recorder writes reads back as the same events and seed.
+// The best scores of ESCAPE, SURVIVAL and MAXRUN, any int32 each, in a line
+// before the events, on either side of the seed line.
+TEST_F(PlatformReplayScript, BestLineBeforeTheEventsGivesTheScores) {
+    struct BestCase {
+        std::string_view script;
+        replay::BestScores best;
+        std::size_t events;
+    };
+    const BestCase cases[] = {
+        {"seed 1\nbest 0 2 0\n0 away\n", {0, 2, 0}, 1},
+        {"# a player's records\n\n  best\t-2147483648 2147483647  -0\r\n", {-2147483647 - 1, 2147483647, 0}, 0},
+        {"best 7 012 3\nseed 5\n10 away\n20 close\n", {7, 12, 3}, 2},
+    };
+    for (const BestCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<Event> events;
+        replay::ScriptHeading heading;
+        ScriptError error;
+        ASSERT_TRUE(replay::parse_script(c.script, events, heading, error)) << error.reason;
+        ASSERT_TRUE(heading.best.has_value());
+        EXPECT_EQ(*heading.best, c.best);
+        EXPECT_EQ(events.size(), c.events);
+    }
+}
+
+// What the recorder writes reads back as the same events, seed and best
+// scores.
 TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
     const double clock = 1766390598.0000002;  // its last digits matter
     std::vector<Event> written(6);
@@ -261,17 +305,20 @@ TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
     written[3] = {700 * ms + 1, EventKind::release, 0, 0, 0, replay::scan_code_of("f12"), false, {}};
     written[4] = {5000 * ms + 500'000, EventKind::away, 0, 0, 0, 0, false, {}};
     written[5] = {1'000'000'000 * ms, EventKind::close, 0, 0, 0, 0, false, {}};
-    std::string text = replay::seed_line(clock);
+    const replay::BestScores best{-1, 2147483647, 0};
+    std::string text = replay::seed_line(clock) + replay::best_line(best);
+    EXPECT_EQ(replay::best_line(best), "best -1 2147483647 0\n");
     for (const Event& event : written) {
         text += replay::event_line(event);
     }
     EXPECT_EQ(replay::event_line(written[1]), "12.01 mouse 0 479 7\n");
     EXPECT_EQ(replay::event_line(written[3]), "700.000001 release f12\n");
     std::vector<Event> events;
-    std::optional<double> seed;
+    replay::ScriptHeading heading;
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script(text, events, seed, error)) << text << error.reason;
-    EXPECT_EQ(seed, clock);
+    ASSERT_TRUE(replay::parse_script(text, events, heading, error)) << text << error.reason;
+    EXPECT_EQ(heading.seed, clock);
+    EXPECT_EQ(heading.best, best);
     ASSERT_EQ(events.size(), written.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].time_ns, written[i].time_ns) << i;

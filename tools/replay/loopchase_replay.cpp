@@ -242,6 +242,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The record file as the recorded game found it, where there is none.
+    replay::put_best_scores(first_reading.best(), program);
     platform::headless::reset(options.seed.value_or(first_reading.seed().value_or(0.0)));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);

@@ -35,6 +35,7 @@ public:
     bool failed() const { return failed_; }
     const ScriptError& error() const { return error_; }
     const std::optional<double>& seed() const { return reader_.seed(); }
+    const std::optional<BestScores>& best() const { return reader_.best(); }
 
 private:
     // The next line without its new-line character; false at the end.

@@ -7,6 +7,10 @@
 // Before the first event a script may say what the random generator is
 // seeded with: "seed VALUE", a number as the clock gave it (an integer, or a
 // float64 written with 17 significant digits so that it reads back exactly).
+// It may also say which best scores the recorded game found in its record
+// file at start: "best ESCAPE SURVIVAL MAXRUN", three int32 in decimal, for
+// the game's behaviour depends on them (a new best score is saved, with a
+// pause).
 //
 // The replay program and the window's watching read it; the recorder writes
 // it.
@@ -16,6 +20,8 @@
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +38,19 @@ struct ScriptError {
     std::string reason;
 };
 
+// The best score of each mode, ESCAPE, SURVIVAL and MAXRUN.
+using BestScores = std::array<std::int32_t, 3>;
+
+// What a script says before its events: the seed line's value and the best
+// line's scores, each when there is one.
+struct ScriptHeading {
+    std::optional<double> seed;
+    std::optional<BestScores> best;
+};
+
 // Reads a replay script line by line: blank lines and lines whose first
 // non-blank character is '#' hold no event; times may not go back; a seed
-// line comes at most once, before every event.
+// line and a best line come at most once each, before every event.
 class ScriptReader {
 public:
     // False for a malformed line, with the error; otherwise `has_event` says
@@ -42,21 +58,26 @@ public:
     bool read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error);
 
     // The value of the seed line, once one has been read.
-    const std::optional<double>& seed() const { return seed_; }
+    const std::optional<double>& seed() const { return heading_.seed; }
+    // The scores of the best line, once one has been read.
+    const std::optional<BestScores>& best() const { return heading_.best; }
+    const ScriptHeading& heading() const { return heading_; }
 
 private:
     bool read_seed_line(std::string_view value, ScriptError& error);
+    bool read_best_line(std::string_view values, ScriptError& error);
 
     int line_number_ = 0;
     std::int64_t previous_time_ns_ = 0;
     bool has_events_ = false;
-    std::optional<double> seed_;
+    ScriptHeading heading_;
 };
 
 // Parses a whole replay script; on failure returns false with the first
-// error. Events keep their file order; `seed` is the seed line's value.
+// error. Events keep their file order; `heading` holds what came before
+// them.
 bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error);
-bool parse_script(std::string_view text, std::vector<Event>& events, std::optional<double>& seed,
+bool parse_script(std::string_view text, std::vector<Event>& events, ScriptHeading& heading,
                   ScriptError& error);
 
 // The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
@@ -71,6 +92,9 @@ std::string_view key_name_of(int scan_code);
 
 // "seed VALUE\n", the value reading back exactly.
 std::string seed_line(double seed);
+
+// "best A B C\n".
+std::string best_line(const BestScores& best);
 
 // The line of a mouse, away, press, release or close event (shots are not
 // written), ending in a new line; the time in milliseconds with as many

@@ -95,6 +95,7 @@ bool enter_temporary_directory() {
         return false;
     }
     e.temporary_directory = made;
+    recording::watch::put_recorded_best_scores();
     return true;
 }
 

@@ -20,6 +20,8 @@ void finish();
 namespace watch {
 bool start(const char* file_name);
 bool on();
+// The script's best scores into the record file of the working directory.
+void put_recorded_best_scores();
 MouseReading mouse_reading();
 bool key_down(int scan_code);
 bool key_stroke();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
 #include "platform/recording/parts.h"
 
@@ -25,6 +26,7 @@ struct Recorder {
     ScriptedInput input;
     bool has_seed = false;
     double seed = 0.0;
+    BestScores best{};  // in the record file at the start
     bool stroke_owed = false;  // a stroke taken from the back end, not yet given
 };
 
@@ -43,10 +45,13 @@ void stop(Recorder& r) {
     r.pending.shrink_to_fit();
 }
 
+// The seed line, and the best line when the game found any best score:
+// without record files the replay finds none either.
 void note_seed(Recorder& r, double clock) {
     r.seed = clock - static_cast<double>(r.input.now_ns) / 1e9;
     r.has_seed = true;
-    r.pending.insert(0, script::seed_line(r.seed));
+    const bool has_best = r.best != BestScores{};
+    r.pending.insert(0, script::seed_line(r.seed) + (has_best ? script::best_line(r.best) : std::string()));
 }
 
 // Writes the pending lines; on a fault, one line on standard error and no
@@ -114,6 +119,7 @@ bool start(const char* file_name) {
     }
     std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
     r.file_name = file_name;
+    r.best = read_best_scores();
     r.on = true;
     return true;
 }

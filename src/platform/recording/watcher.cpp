@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
 #include "platform/recording/parts.h"
 
@@ -31,6 +32,7 @@ struct Watcher {
     std::vector<headless::Event> events;
     std::size_t next = 0;
     double seed = 0.0;
+    std::optional<BestScores> best;
     Nanoseconds end_ns = 0;
     ScriptedInput input;
 };
@@ -90,16 +92,17 @@ bool start(const char* file_name) {
     }
     Watcher& w = watcher();
     w = Watcher{};
-    std::optional<double> seed;
+    script::ScriptHeading heading;
     script::ScriptError error;
-    if (!script::parse_script(text, w.events, seed, error)) {
+    if (!script::parse_script(text, w.events, heading, error)) {
         std::fprintf(stderr, "loopchase: %s:%d: %s\n", file_name, error.line, error.reason.c_str());
         w.events.clear();
         return false;
     }
     // The window shows the screen: a script's pictures are not written.
     std::erase_if(w.events, [](const headless::Event& e) { return e.kind == headless::EventKind::shot; });
-    w.seed = seed.value_or(0.0);
+    w.seed = heading.seed.value_or(0.0);
+    w.best = heading.best;
     w.end_ns = (w.events.empty() ? 0 : w.events.back().time_ns) + after_last_event_ns;
     advance(0);
     w.on = true;
@@ -107,6 +110,12 @@ bool start(const char* file_name) {
 }
 
 bool on() { return watcher().on; }
+
+void put_recorded_best_scores() {
+    if (watcher().on) {
+        platform::put_best_scores(watcher().best, "loopchase");
+    }
+}
 
 MouseReading mouse_reading() {
     end_if_esc();

@@ -18,6 +18,7 @@
 //   current foreground colour instead of its colour argument.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -155,6 +156,21 @@ bool enter_temporary_directory();
 // Writes what is left of a recording and removes the temporary directory;
 // also done when the program exits.
 void end_program();
+
+// The byte order of the game's files: a little-endian int32, two's complement.
+constexpr std::int32_t int32_from_little_endian(const std::array<std::uint8_t, 4>& bytes) {
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                                static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+constexpr std::array<std::uint8_t, 4> little_endian_of_int32(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(bits & 0xFFu), static_cast<std::uint8_t>(bits >> 8 & 0xFFu),
+            static_cast<std::uint8_t>(bits >> 16 & 0xFFu), static_cast<std::uint8_t>(bits >> 24 & 0xFFu)};
+}
 
 // Files. Names are relative to the working directory. Only regular files are
 // ever opened: a name that holds a directory, a pipe, a device or a terminal

@@ -6,26 +6,8 @@
 #include "platform/platform.h"
 
 namespace records {
-namespace {
 
 using platform::FileOutcome;
-
-std::int32_t int32_of(const std::array<std::uint8_t, 4>& bytes) {
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                                static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
-
-std::array<std::uint8_t, 4> bytes_of(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(bits & 0xFFu), static_cast<std::uint8_t>(bits >> 8 & 0xFFu),
-            static_cast<std::uint8_t>(bits >> 16 & 0xFFu),
-            static_cast<std::uint8_t>(bits >> 24 & 0xFFu)};
-}
-
-}  // namespace
 
 ThumbnailFileName thumbnail_file_name(std::uint8_t mode) {
     ThumbnailFileName name{};
@@ -68,11 +50,11 @@ StoredScore RecordFile::read_score(std::uint8_t mode) const {
     if (mode >= mode_count || platform::read_file_at(file_, best_score_offset[mode], bytes) < 0) {
         return {};
     }
-    return {true, int32_of(bytes)};
+    return {true, platform::int32_from_little_endian(bytes)};
 }
 
 bool RecordFile::write_score(std::uint8_t mode, std::int32_t score) const {
-    const std::array<std::uint8_t, 4> bytes = bytes_of(score);
+    const std::array<std::uint8_t, 4> bytes = platform::little_endian_of_int32(score);
     return mode < mode_count && platform::write_file_at(file_, best_score_offset[mode], bytes) &&
            platform::sync_file(file_);
 }

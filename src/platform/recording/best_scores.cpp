@@ -14,26 +14,13 @@ constexpr const char* record_file_name = "high.dat";
 constexpr std::int64_t score_offset[] = {0, 384, 896};
 static_assert(std::size(score_offset) == std::tuple_size_v<BestScores>);
 
-std::int32_t int32_of(const std::array<std::uint8_t, 4>& bytes) {
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
-
-std::array<std::uint8_t, 4> bytes_of(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(bits & 0xFFu), static_cast<std::uint8_t>(bits >> 8 & 0xFFu),
-            static_cast<std::uint8_t>(bits >> 16 & 0xFFu), static_cast<std::uint8_t>(bits >> 24 & 0xFFu)};
-}
-
 // Reading fewer bytes than four leaves the rest at zero.
 BestScores scores_in(const File& file) {
     BestScores best{};
     for (std::size_t mode = 0; mode < best.size(); ++mode) {
         std::array<std::uint8_t, 4> bytes{};
         if (read_file_at(file, score_offset[mode], bytes) >= 0) {
-            best[mode] = int32_of(bytes);
+            best[mode] = int32_from_little_endian(bytes);
         }
     }
     return best;
@@ -41,7 +28,7 @@ BestScores scores_in(const File& file) {
 
 bool write_scores(const File& file, const BestScores& best) {
     for (std::size_t mode = 0; mode < best.size(); ++mode) {
-        if (best[mode] != 0 && !write_file_at(file, score_offset[mode], bytes_of(best[mode]))) {
+        if (best[mode] != 0 && !write_file_at(file, score_offset[mode], little_endian_of_int32(best[mode]))) {
             return false;
         }
     }

@@ -40,26 +40,32 @@ Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadlin
 }
 
 void wait_with_window(WindowState& w, Nanoseconds deadline) {
+    w.read_since_wait.reset();
     const bool holds_a_present = present_fits(w, detail::monotonic_ns(), deadline);
     for (;;) {
         Nanoseconds now = detail::monotonic_ns();
-        if (now >= deadline) {
-            return;
-        }
-        pump_events(w);
         if (has_changes(w) && present_due(w, holds_a_present, now, deadline)) {
             present(w);
             now = detail::monotonic_ns();
-            if (now >= deadline) {
-                return;
-            }
+        }
+        if (now >= deadline) {
+            return;
         }
         // At least 1 ms of sleep: a present that could not be made (no
         // window surface just now) is not retried in a busy loop.
-        detail::sleep_until_ns(
-            std::min(deadline, std::max(next_wake(w, now, deadline), now + ns_per_ms)));
+        sleep_for_events(
+            w, std::min(deadline, std::max(next_wake(w, now, deadline), now + ns_per_ms)));
     }
 }
+
+// The game reads this again with no wait since: it is polling.
+bool read_again(WindowState& w, std::size_t what) {
+    const bool again = w.read_since_wait.test(what);
+    w.read_since_wait.set(what);
+    return again;
+}
+
+constexpr std::size_t pointer_reading = 256;
 
 }  // namespace
 }  // namespace sdl
@@ -78,7 +84,7 @@ void service() {
 
 void pump_events() {
     if (sdl::WindowState* w = sdl::open_window()) {
-        sdl::pump_events(*w);
+        sdl::catch_up_events(*w);
     }
 }
 
@@ -115,9 +121,12 @@ void wait_until(Nanoseconds deadline) {
 }
 
 Pointer read_pointer() {
-    const sdl::WindowState* w = sdl::open_window();
+    sdl::WindowState* w = sdl::open_window();
     if (w == nullptr) {
         return {};
+    }
+    if (sdl::read_again(*w, sdl::pointer_reading)) {
+        sdl::await_repeated_reading(*w);
     }
     Pointer pointer;
     pointer.active = SDL_GetKeyboardFocus() == w->window;
@@ -170,7 +179,16 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
     return {PointerMove::sent, screen_x, screen_y};
 }
 
-bool key_held(int scan_code) { return sdl::open_window() != nullptr && sdl::is_pc_key_held(scan_code); }
+bool key_held(int scan_code) {
+    sdl::WindowState* w = sdl::open_window();
+    if (w == nullptr) {
+        return false;
+    }
+    if (scan_code >= 0 && scan_code < 256 && sdl::read_again(*w, static_cast<std::size_t>(scan_code))) {
+        sdl::await_repeated_reading(*w);
+    }
+    return sdl::is_pc_key_held(scan_code);
+}
 
 }  // namespace backend
 

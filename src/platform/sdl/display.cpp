@@ -186,6 +186,7 @@ void open_display(int width, int height, bool full_screen) {
     if (w.window == nullptr) {
         give_up_opening(std::string("no window: ") + SDL_GetError());
     }
+    w.link = link_to_display(w.window, program_name());
     w.system_full_screen = system_full_screen_works(w.window);
     w.full_screen = full_screen && enter_full_screen(w);
     SDL_ShowWindow(w.window);

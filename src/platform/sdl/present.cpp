@@ -79,7 +79,7 @@ void present(WindowState& w) {
 }
 
 void service(WindowState& w) {
-    pump_events(w);
+    catch_up_events(w);
     if (has_changes(w) && detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
         present(w);
     }

@@ -2,11 +2,14 @@
 // display (display.cpp, x11_full_screen.cpp), the events (events.cpp), the
 // present and its schedule (present.cpp) and the contract (backend.cpp).
 //
-// The game never asks for a frame to be shown. Every reading and every wait
-// handles the window's events, and the waits copy the rows changed since
-// the last present onto the window about every 10 ms; a long wait wakes up
-// every 10 ms to do the same, so the window stays responsive however long
-// it lasts.
+// The game never asks for a frame to be shown. The waits copy the rows
+// changed since the last present onto the window about every 10 ms and
+// handle the window's events as they arrive; a long wait wakes up every
+// 10 ms besides, so the window stays responsive however long it lasts. A
+// reading handles the events that arrived since they were last looked at,
+// unless that was less than a millisecond ago; a reading made again with no
+// wait since (a loop polling the mouse) first sleeps on the display for up
+// to a millisecond, so that such a loop does not take a whole core.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -14,6 +17,9 @@
 #endif
 
 #include <SDL.h>
+
+#include <bitset>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/internal/window_internal.h"
@@ -32,6 +38,20 @@ constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
 constexpr Nanoseconds present_margin_ns = 500'000;
 constexpr Nanoseconds event_period_ns = 10 * ns_per_ms;
+// Events looked at less than this long ago are not looked at again.
+constexpr Nanoseconds events_fresh_ns = ns_per_ms;
+// How long a repeated reading sleeps at most, waiting for the display.
+constexpr Nanoseconds repeated_reading_sleep_ns = ns_per_ms;
+// SDL's own event pump also settles things by time (a focus change is
+// confirmed a moment after it arrives): it runs at least this often while
+// the display is quiet.
+constexpr Nanoseconds sdl_pump_period_ns = 100 * ns_per_ms;
+
+// The connection to the display: on X11 its socket (-1 elsewhere).
+struct DisplayLink {
+    void* display = nullptr;  // the X Display
+    int socket = -1;
+};
 
 // Where set_mouse sent the pointer, until a motion event says it is there.
 struct SentPointer {
@@ -52,6 +72,12 @@ struct WindowState {
     Nanoseconds last_present = 0;
     Nanoseconds present_cost = ns_per_ms;  // running mean of the time a present takes
     SentPointer sent_pointer;
+    DisplayLink link;
+    Nanoseconds last_pump = 0;        // SDL's event pump last ran
+    Nanoseconds events_known_at = 0;  // pumped, or the display found quiet
+    // What the game has read since the last wait: the keys by PC scan code,
+    // and the pointer.
+    std::bitset<257> read_since_wait;
     Presenter presenter;
     detail::PresentReport last_present_report;  // for the benchmarks
     detail::PresentTotals present_totals;
@@ -76,8 +102,26 @@ void switch_full_screen(WindowState& w);
 // elsewhere.
 bool system_full_screen_works(SDL_Window* window);
 
+// On X11, the connection of the window: when it is lost the program ends
+// at once, with one line on standard error and exit status 1.
+DisplayLink link_to_display(SDL_Window* window, const std::string& program);
+// Whether events have been read off the connection and wait to be taken.
+bool events_already_read(const DisplayLink& link);
+// Sleeps until something arrives on the connection (true) or `wake` has
+// come (false). Without a connection to watch, sleeps until `wake` and says
+// true: anything may have arrived.
+bool await_display(const DisplayLink& link, Nanoseconds wake);
+
 // Events: handles every pending event of the window.
 void pump_events(WindowState& w);
+// For a reading: the events that arrived since they were last looked at,
+// unless that was less than events_fresh_ns ago.
+void catch_up_events(WindowState& w);
+// Sleeps until `wake`, or less when something arrives, handling it.
+void sleep_for_events(WindowState& w, Nanoseconds wake);
+// A reading made again with no wait since: the display is given up to
+// repeated_reading_sleep_ns to say something first.
+void await_repeated_reading(WindowState& w);
 
 // Present: whether anything is to be shown, showing it, and what a reading
 // does first (the events, and a present overdue).

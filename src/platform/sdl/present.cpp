@@ -43,7 +43,7 @@ void send_painted_rows(WindowState& w, bool everything) {
 }
 
 void count_present(WindowState& w, bool everything) {
-    const int rows = static_cast<int>(w.presenter.painted_rows.size());
+    const int rows = w.presenter.painted_rows;
     w.last_present_report.rows = rows;
     w.last_present_report.rectangles =
         everything ? 1 : static_cast<int>(w.presenter.rectangles.size());

@@ -31,7 +31,7 @@ void handle_key_down(WindowState& w, const SDL_KeyboardEvent& event) {
     }
     if (is_full_screen_switch(event.keysym)) {
         if (event.repeat == 0) {
-            switch_full_screen(w);
+            w.wanted_full_screen = !w.wanted_full_screen;
         }
     } else if (registers_stroke(event.keysym)) {
         core::register_key_stroke();
@@ -92,6 +92,7 @@ void pump_events(WindowState& w) {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(w, event);
     }
+    follow_full_screen_presses(w);
     w.last_pump = detail::monotonic_ns();
     w.events_known_at = w.last_pump;
 }

@@ -46,6 +46,7 @@ constexpr Nanoseconds repeated_reading_sleep_ns = ns_per_ms;
 // confirmed a moment after it arrives): it runs at least this often while
 // the display is quiet.
 constexpr Nanoseconds sdl_pump_period_ns = 100 * ns_per_ms;
+constexpr Nanoseconds full_screen_settle_ns = 250 * ns_per_ms;
 
 // The connection to the display: on X11 its socket (-1 elsewhere).
 struct DisplayLink {
@@ -64,10 +65,18 @@ struct WindowState {
     bool video_started = false;
     SDL_Window* window = nullptr;
     bool full_screen = false;
-    // With a window manager the system's full screen of the desktop works;
-    // on a bare X server the window becomes borderless and as large as the
-    // display instead.
+    // How full screen was entered: with a window manager the system's full
+    // screen of the desktop works; on a bare X server the window becomes
+    // borderless and as large as the display instead. Which one works is
+    // looked at again at every switch: the window manager may come or go.
     bool system_full_screen = true;
+    // What the Alt+Enter presses so far ask for. A window manager answers a
+    // switch in its own time, and one sent before it has answered the one
+    // before can leave the window in neither state; so a switch is made at
+    // most every full_screen_settle_ns, and in a burst of presses the last
+    // one wins.
+    bool wanted_full_screen = false;
+    Nanoseconds next_switch_from = 0;
     bool refresh_all = true;
     Nanoseconds last_present = 0;
     Nanoseconds present_cost = ns_per_ms;  // running mean of the time a present takes
@@ -97,6 +106,8 @@ WindowState* open_window();
 // buffer of this size; switching between the window and full screen.
 void open_display(int width, int height, bool full_screen);
 void switch_full_screen(WindowState& w);
+// Makes the switch the presses asked for, when one is due.
+void follow_full_screen_presses(WindowState& w);
 
 // On X11, whether a window manager takes the window to full screen; true
 // elsewhere.

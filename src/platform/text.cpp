@@ -30,13 +30,20 @@ void paint_cell(detail::Screen& s, unsigned char character) {
         }
         const std::uint8_t bits = detail::font_cp437[character][row];
         std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        // Text printed again as it was (the title page's, on every pass)
+        // leaves its rows unchanged.
+        bool changed = false;
         for (int column = 0; column < cell_size; ++column) {
             const int x = left + column;
             if (x >= 0 && x < s.width) {
-                line[x] = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+                const std::uint16_t pixel = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+                changed = changed || line[x] != pixel;
+                line[x] = pixel;
             }
         }
-        detail::mark_row_changed(s, y);
+        if (changed) {
+            detail::mark_row_changed(s, y);
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 // The text grid: cells, glyphs, the text position and Print number.
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
 #include <string_view>
+#include <vector>
 
+#include "platform/internal/screen.h"
 #include "platform/screen_fixture.h"
 
 namespace loopchase_test {
@@ -259,6 +262,44 @@ TEST_F(PlatformScreen, PrintNumberWithNewLine) {
     EXPECT_EQ(read_text(3, 1, 3), " 42");
     print("Z");
     EXPECT_EQ(read_text(4, 1, 1), "Z");
+}
+
+// The rows marked changed for the back end, as a list; the marks cleared.
+std::vector<int> rows_marked_and_cleared() {
+    platform::detail::Screen& s = platform::detail::screen();
+    std::vector<int> rows;
+    for (int y = 0; y < s.height; ++y) {
+        if (s.row_changed[static_cast<std::size_t>(y)] != 0) {
+            rows.push_back(y);
+        }
+    }
+    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
+    s.any_row_changed = false;
+    return rows;
+}
+
+TEST_F(PlatformScreen, TextPrintedAgainAsItWasMarksNoRowChanged) {
+    const std::vector<int> cell_rows = {128, 129, 130, 131, 132, 133, 134, 135};  // text row 17
+    rows_marked_and_cleared();
+    platform::set_colour(white, black, platform::keep_background);
+    platform::set_text_position(17, 20);
+    platform::print_text("press 1 for cursor", true);
+    EXPECT_EQ(rows_marked_and_cleared(), cell_rows);
+
+    platform::set_text_position(17, 20);
+    platform::print_text("press 1 for cursor", true);
+    EXPECT_TRUE(rows_marked_and_cleared().empty());
+    EXPECT_FALSE(platform::detail::screen().any_row_changed);
+
+    // One character different: "1" and "2" differ in every row of the
+    // cell but the blank bottom one. The same text in another colour.
+    platform::set_text_position(17, 20);
+    platform::print_text("press 2 for cursor", true);
+    EXPECT_EQ(rows_marked_and_cleared(), std::vector<int>(cell_rows.begin(), cell_rows.end() - 1));
+    platform::set_colour(red, black, platform::keep_background);
+    platform::set_text_position(17, 20);
+    platform::print_text("press 2 for cursor", true);
+    EXPECT_EQ(rows_marked_and_cleared(), cell_rows);
 }
 
 }  // namespace

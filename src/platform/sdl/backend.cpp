@@ -26,10 +26,11 @@ bool present_due(const WindowState& w, bool holds_a_present, Nanoseconds now,
     return due || since_present >= present_overdue_ns;
 }
 
-// When to look again: in 10 ms for the events, sooner when a present falls
-// due before that and fits the wait.
+// When to look again: for the events in 10 ms, or, where the display's
+// connection is watched (its events wake the wait), when SDL's own pump is
+// due; sooner when a present falls due before that and fits the wait.
 Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadline) {
-    Nanoseconds wake = now + event_period_ns;
+    Nanoseconds wake = w.link.socket >= 0 ? w.last_pump + sdl_pump_period_ns : now + event_period_ns;
     if (has_changes(w)) {
         const Nanoseconds present_from = std::max(now, w.last_present + present_early_ns);
         if (present_fits(w, present_from, deadline)) {
@@ -41,6 +42,7 @@ Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadlin
 
 void wait_with_window(WindowState& w, Nanoseconds deadline) {
     w.read_since_wait.reset();
+    w.polling = false;
     const bool holds_a_present = present_fits(w, detail::monotonic_ns(), deadline);
     for (;;) {
         Nanoseconds now = detail::monotonic_ns();
@@ -62,6 +64,7 @@ void wait_with_window(WindowState& w, Nanoseconds deadline) {
 bool read_again(WindowState& w, std::size_t what) {
     const bool again = w.read_since_wait.test(what);
     w.read_since_wait.set(what);
+    w.polling = w.polling || again;
     return again;
 }
 

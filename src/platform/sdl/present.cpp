@@ -80,7 +80,11 @@ void present(WindowState& w) {
 
 void service(WindowState& w) {
     catch_up_events(w);
-    if (has_changes(w) && detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
+    // Only while the game polls: another reading often comes between an
+    // erase and a draw (the title page's pointer marker), and the next wait
+    // presents soon enough.
+    if (w.polling && has_changes(w) &&
+        detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
         present(w);
     }
 }

@@ -31,8 +31,8 @@ namespace platform::sdl {
 // last present on, when the present (taking as long as presents have been
 // taking) still ends before the wait does, so that a frame loop keeps its
 // period; a wait too short ever to hold a present sends it from 10 ms on.
-// Any call sends it once 20 ms have passed without one (a program that
-// reads input without waiting).
+// A reading sends it once 20 ms have passed without one while the program
+// polls (makes a reading again with no wait since).
 constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
 constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
@@ -87,6 +87,7 @@ struct WindowState {
     // What the game has read since the last wait: the keys by PC scan code,
     // and the pointer.
     std::bitset<257> read_since_wait;
+    bool polling = false;  // a reading was made again since the last wait
     Presenter presenter;
     detail::PresentReport last_present_report;  // for the benchmarks
     detail::PresentTotals present_totals;

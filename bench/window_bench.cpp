@@ -3,36 +3,36 @@
 //
 //   loopchase_window_bench present [COUNT]
 //       one present in microseconds, median and mean of COUNT (default 400):
-//       the whole screen changed; the rows one frame of a run changes (81
-//       chasers moved, erased and drawn, and the marker); nothing changed
-//   loopchase_window_bench period [FRAMES]
+//       the whole screen changed (present_full_us); the rows one frame of a
+//       run changes, 81 chasers moved, erased and drawn, and the marker
+//       (present_run_us); the rows three such frames change at 300 chasers,
+//       about what one present carries at the cap (present_run300_us);
+//       nothing changed (present_none_us). Beside them, in the same run, one
+//       X round trip: a one-row XShmPutImage into the game's window and an
+//       XSync (x_roundtrip_us)
+//   loopchase_window_bench period [FRAMES] [CHASERS]
 //       the frame period of a run in real time (default 2500 frames): the
-//       game's own frame (play_frame) on the window platform, 81 chasers, the
-//       marker still; mean and 99th percentile in milliseconds
-//   loopchase_window_bench cpu-run [SECONDS]
+//       game's own frame (play_frame) on the window platform, CHASERS active
+//       chasers (default 81), the marker still; mean and 99th percentile in
+//       milliseconds (period_mean_ms and period_p99_ms, or with _300 at 300)
+//   loopchase_window_bench cpu-run [SECONDS] [CHASERS]
 //       the process's CPU time (user + system) over wall time during such a
-//       run (default 10 s)
-//   loopchase_window_bench cpu-title [SECONDS]
-//       the same on the still title page: the game's start-up and its real
-//       title screen loop, measured from 1.5 s after the page began
+//       run (default 10 s, 81 chasers: cpu_run_pct; 300: cpu_run300_pct)
 //
-// Every figure is printed as "figure NAME VALUE UNIT", figures that explain
-// them as "detail NAME VALUE UNIT"; other lines say what was seen.
-#include <sys/resource.h>
-#include <time.h>
+// The CPU share of the game while it waits (title page, results screen,
+// release wait) is measured by bench/idle_bench.cpp.
 
 #include <algorithm>
-#include <chrono>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/clocks.h"
+#include "bench/report.h"
 #include "bench/run_field.h"
+#include "bench/x_roundtrip.h"
 #include "model/game_records.h"
 #include "platform/platform.h"
 #include "platform/internal/window_internal.h"
@@ -40,51 +40,16 @@
 #include "play/marker_motion.h"
 #include "play/play_field.h"
 #include "play/run_loop.h"
-#include "shell/game.h"
-#include "shell/title_screen.h"
 
 namespace {
 
 using bench::cpu_ns;
+using bench::detail;
+using bench::figure;
+using bench::mean;
+using bench::median;
 using bench::monotonic_ns;
-
-void figure(const char* name, double value, const char* unit) {
-    std::printf("figure %s %.6g %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-// A figure that explains the others.
-void detail(const char* name, double value, const char* unit) {
-    std::printf("detail %s %.6g %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0.0;
-    for (const double value : values) {
-        sum += value;
-    }
-    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
-}
-
-// The value below which the given share of the values lie (nearest rank).
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
-    return values[std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1];
-}
+using bench::percentile;
 
 void open_game_screen() {
     platform::open_screen(640, 480, 16, 1, true, 0);
@@ -117,6 +82,36 @@ void describe(const char* what, PresentSamples& samples) {
                 samples.rows / count, samples.rectangles / count, samples.whole_windows);
 }
 
+// A run's own drawing, frame by frame, without the frame's wait (whose
+// present would take the rows first).
+void draw_run_frame(bench::RunField& field) {
+    if (++field.frames_since_restore == bench::frames_between_restores) {
+        field.frames_since_restore = 0;
+        field.chasers = field.chasers_at_start;
+        field.player = field.player_at_start;
+    }
+    move_marker(field.player, field.screen);
+    move_chasers(field.player, field.chasers, field.run);
+    draw_chasers(field.chasers, field.run);
+    draw_marker(field.player);
+}
+
+// Presents, each after `frames` frames of a run with `chasers` chasers.
+PresentSamples present_run(int chasers, int frames, int count) {
+    platform::clear_screen();
+    bench::RunField field;
+    bench::start_run(field, chasers);
+    platform::detail::present_now();
+    PresentSamples samples;
+    for (int i = 0; i < count; ++i) {
+        for (int frame = 0; frame < frames; ++frame) {
+            draw_run_frame(field);
+        }
+        add(samples, platform::detail::present_now());
+    }
+    return samples;
+}
+
 int measure_present(int count) {
     open_game_screen();
 
@@ -126,51 +121,42 @@ int measure_present(int count) {
         platform::draw_line_or_box(0, 0, 639, 479, colour, 2, 0xFFFF);
         add(full, platform::detail::present_now());
     }
-
-    // One frame's drawing of a run, without the frame's wait (whose present
-    // would take the rows first).
-    platform::clear_screen();
-    bench::RunField field;
-    bench::start_run(field, 81);
-    platform::detail::present_now();
-    PresentSamples frame;
-    for (int i = 0; i < count; ++i) {
-        if (++field.frames_since_restore == bench::frames_between_restores) {
-            field.frames_since_restore = 0;
-            field.chasers = field.chasers_at_start;
-            field.player = field.player_at_start;
-        }
-        move_marker(field.player, field.screen);
-        move_chasers(field.player, field.chasers, field.run);
-        draw_chasers(field.chasers, field.run);
-        draw_marker(field.player);
-        add(frame, platform::detail::present_now());
-    }
-
+    PresentSamples frame = present_run(81, 1, count);
+    PresentSamples frames300 = present_run(300, 3, count);
     PresentSamples none;
     for (int i = 0; i < count; ++i) {
         add(none, platform::detail::present_now());
     }
+    const std::vector<double> round_trips = bench::x_roundtrip_microseconds(count);
 
     describe("whole screen changed", full);
     describe("one frame of a run (81 chasers)", frame);
+    describe("three frames of a run (300 chasers)", frames300);
     describe("nothing changed", none);
+    std::printf("one-row XShmPutImage + XSync: %zu round trips, median %.1f us, mean %.1f us\n",
+                round_trips.size(), median(round_trips), mean(round_trips));
     const double none_sent = none.rows + none.rectangles;
     std::printf("nothing changed: %s\n", none_sent == 0.0 ? "nothing was sent" : "SOMETHING WAS SENT");
     figure("present_full_us", median(full.microseconds), "us");
     figure("present_run_us", median(frame.microseconds), "us");
+    figure("present_run300_us", median(frames300.microseconds), "us");
     figure("present_none_us", median(none.microseconds), "us");
+    if (!round_trips.empty()) {
+        figure("x_roundtrip_us", median(round_trips), "us");
+    }
     detail("present_full_rows", full.rows / static_cast<double>(count), "rows");
     detail("present_run_rows", frame.rows / static_cast<double>(count), "rows");
     detail("present_run_rectangles", frame.rectangles / static_cast<double>(count), "rectangles");
+    detail("present_run300_rows", frames300.rows / static_cast<double>(count), "rows");
+    detail("present_run300_rectangles", frames300.rectangles / static_cast<double>(count), "rectangles");
     detail("present_none_sent", none_sent, "rows+rectangles");
     return 0;
 }
 
-int measure_period(int frames) {
+int measure_period(int frames, int chasers) {
     open_game_screen();
     bench::RunField field;
-    bench::start_run(field, 81);
+    bench::start_run(field, chasers);
     for (int i = 0; i < 25; ++i) {
         bench::play_kept_frame(field);
     }
@@ -189,25 +175,27 @@ int measure_period(int frames) {
     const platform::detail::PresentTotals after = platform::detail::present_totals();
     const double seconds = static_cast<double>(previous - started) / 1e9;
     const auto presents = static_cast<double>(after.presents - before.presents);
-    std::printf("frame period over %d frames: mean %.4f ms, median %.4f ms, p99 %.4f ms, max %.4f ms;"
+    std::printf("frame period over %d frames, %d chasers: mean %.4f ms, median %.4f ms, p99 %.4f ms, max %.4f ms;"
                 " %.1f presents a second, %.1f rows each; %d frames without a mouse reading\n",
-                frames, mean(periods_ms), median(periods_ms), percentile(periods_ms, 0.99),
+                frames, chasers, mean(periods_ms), median(periods_ms), percentile(periods_ms, 0.99),
                 *std::max_element(periods_ms.begin(), periods_ms.end()), presents / seconds,
                 presents > 0 ? static_cast<double>(after.rows - before.rows) / presents : 0.0,
                 without_reading);
-    detail("run_presents_per_s", presents / seconds, "presents/s");
-    detail("run_rows_per_present",
+    const std::string suffix = chasers == 81 ? "" : "_" + std::to_string(chasers);
+    const auto name = [&suffix](const char* stem) { return std::string(stem) + suffix; };
+    detail(name("run_presents_per_s").c_str(), presents / seconds, "presents/s");
+    detail(name("run_rows_per_present").c_str(),
            presents > 0 ? static_cast<double>(after.rows - before.rows) / presents : 0.0, "rows");
-    detail("run_frames_without_reading", without_reading, "frames");
-    figure("period_mean_ms", mean(periods_ms), "ms");
-    figure("period_p99_ms", percentile(periods_ms, 0.99), "ms");
+    detail(name("run_frames_without_reading").c_str(), without_reading, "frames");
+    figure(name("period_mean_ms").c_str(), mean(periods_ms), "ms");
+    figure(name("period_p99_ms").c_str(), percentile(periods_ms, 0.99), "ms");
     return 0;
 }
 
-int measure_cpu_run(double seconds) {
+int measure_cpu_run(double seconds, int chasers) {
     open_game_screen();
     bench::RunField field;
-    bench::start_run(field, 81);
+    bench::start_run(field, chasers);
     for (int i = 0; i < 25; ++i) {
         bench::play_kept_frame(field);
     }
@@ -221,43 +209,15 @@ int measure_cpu_run(double seconds) {
     }
     const double wall = static_cast<double>(monotonic_ns() - wall_start);
     const double cpu = static_cast<double>(cpu_ns() - cpu_start);
-    std::printf("run: %d frames in %.2f s, CPU %.3f s\n", frames, wall / 1e9, cpu / 1e9);
-    figure("cpu_run_pct", 100.0 * cpu / wall, "%");
+    std::printf("run: %d frames, %d chasers, in %.2f s, CPU %.3f s\n", frames, chasers, wall / 1e9, cpu / 1e9);
+    figure(chasers == 81 ? "cpu_run_pct" : ("cpu_run" + std::to_string(chasers) + "_pct").c_str(),
+           100.0 * cpu / wall, "%");
     return 0;
 }
 
-// The title screen never returns while nobody touches the mouse or the keys:
-// a second thread takes the measurement and ends the program.
-int measure_cpu_title(double seconds) {
-    std::thread measurer([seconds] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const std::int64_t wall_start = monotonic_ns();
-        const std::int64_t cpu_start = cpu_ns();
-        std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
-        const double wall = static_cast<double>(monotonic_ns() - wall_start);
-        const double cpu = static_cast<double>(cpu_ns() - cpu_start);
-        std::printf("title page: CPU %.3f s in %.2f s\n", cpu / 1e9, wall / 1e9);
-        figure("cpu_title_pct", 100.0 * cpu / wall, "%");
-        std::_Exit(0);
-    });
-    ScreenInfo screen{};
-    Player player{};
-    RecordTable records{};
-    RunState run{};
-    GameSettings settings{};
-    platform::seed_random(1.0);
-    start_up(screen, records, settings, run);
-    for (;;) {
-        title_screen(player, screen, records, settings);
-        // Left only with Esc or a button: back to the page, as the game
-        // would after a run.
-        std::printf("the title page was left (buttons %" PRId32 "); shown again\n", player.buttons);
-    }
-}
-
 int usage() {
-    std::fprintf(stderr, "usage: loopchase_window_bench present [COUNT] | period [FRAMES] | "
-                         "cpu-run [SECONDS] | cpu-title [SECONDS]\n");
+    std::fprintf(stderr, "usage: loopchase_window_bench present [COUNT] | period [FRAMES] [CHASERS] | "
+                         "cpu-run [SECONDS] [CHASERS]\n");
     return 2;
 }
 
@@ -268,19 +228,18 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string command = argv[1];
-    const char* amount = argc > 2 ? argv[2] : nullptr;
-    const auto number = [amount](double otherwise) { return amount != nullptr ? std::atof(amount) : otherwise; };
+    const auto number = [argc, argv](int index, double otherwise) {
+        return argc > index ? std::atof(argv[index]) : otherwise;
+    };
+    const int chasers = std::clamp(static_cast<int>(number(3, 81)), 1, 300);
     if (command == "present") {
-        return measure_present(std::max(1, static_cast<int>(number(400))));
+        return measure_present(std::max(1, static_cast<int>(number(2, 400))));
     }
     if (command == "period") {
-        return measure_period(std::max(2, static_cast<int>(number(2500))));
+        return measure_period(std::max(2, static_cast<int>(number(2, 2500))), chasers);
     }
     if (command == "cpu-run") {
-        return measure_cpu_run(std::max(0.5, number(10.0)));
-    }
-    if (command == "cpu-title") {
-        return measure_cpu_title(std::max(0.5, number(10.0)));
+        return measure_cpu_run(std::max(0.5, number(2, 10.0)), chasers);
     }
     return usage();
 }

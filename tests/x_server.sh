@@ -1,7 +1,13 @@
-# Sourced by the tests that play under an X server of their own: a work
-# directory, counting of passes and failures, a check for the tools they
-# need, and an Xvfb on a display number it picks itself (-displayfd), always
-# stopped by its pid, never by name, so that other servers are left alone.
+#!/usr/bin/env bash
+# Sourced (not run) by the tests that play under an X server of their own and
+# by scripts/bench: a work directory, counting of passes and failures, a check
+# for the tools they need, and an Xvfb on a display number it picks itself
+# (-displayfd), always stopped by its pid, never by name, so that other
+# servers are left alone.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    echo "tests/x_server.sh is sourced by the tests and scripts/bench, not run" >&2
+    exit 2
+fi
 
 work=$(mktemp -d)
 x_pid=

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -29,16 +31,16 @@ using ImageBuffer = Image*;  // null: no image
 constexpr std::uint32_t use_current_colour = 0x80000000u;
 constexpr std::uint32_t keep_background = 2u;  // Set colour flag
 
-// 1. Open the screen. The outcome is for the program entry; drawing before a
+// Open the screen. The outcome is for the program entry; drawing before a
 // screen is open does nothing.
 bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full_screen,
                  int refresh_rate);
 
-// 2. Set colour. With flags & keep_background the background stays as it is.
+// Set colour. With flags & keep_background the background stays as it is.
 // After the screen is opened the foreground is white and the background black.
 void set_colour(std::uint32_t foreground, std::uint32_t background, std::uint32_t flags);
 
-// 3. Text on the 80 x 60 grid of 8 x 8 cells, (row, column) counted from 1.
+// Text on the 80 x 60 grid of 8 x 8 cells, (row, column) counted from 1.
 // Every pixel of a cell is painted: the glyph in the foreground colour, the
 // rest in the background colour; character 0 is an empty cell.
 void set_text_position(int row, int column);
@@ -46,20 +48,20 @@ void print_text(std::string_view text, bool new_line);
 // The decimal value, with a leading blank when it is not negative (" 0", "-1").
 void print_number(std::int8_t value, bool new_line);
 
-// 4. Line or box: kind 0 the line, 1 the rectangle outline, 2 the filled
+// Line or box: kind 0 the line, 1 the rectangle outline, 2 the filled
 // rectangle, both end points included. style is a 16-pixel dash pattern
 // (0xFFFF solid), bit 15 first.
 void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colour, int kind,
                       std::uint16_t style, std::uint32_t flags = 0);
 
-// 5. Circle by an integer midpoint walk around the rounded centre; fill -1 the
+// Circle by an integer midpoint walk around the rounded centre; fill -1 the
 // disc, 0 the outline; nothing for a radius of 0 or less. Only the whole
 // circle is drawn: the aspect and the two angles are taken for the interface
 // and otherwise not used.
 void draw_circle(float centre_x, float centre_y, float radius, std::uint32_t colour, float aspect,
                  float start_angle, float end_angle, std::int8_t fill, std::uint32_t flags);
 
-// 6. Set pixel on the screen or on an image (a null image draws nothing);
+// Set pixel on the screen or on an image (a null image draws nothing);
 // Read pixel of the screen as 0x00RRGGBB, each channel widened from 5 or 6
 // bits (red and blue v * 8 + v / 4, green v * 4 + v / 16), -1 outside.
 void set_pixel(float x, float y, std::uint32_t colour, std::uint32_t flags = 0);
@@ -67,14 +69,14 @@ void set_pixel(ImageBuffer target, float x, float y, std::uint32_t colour,
                std::uint32_t flags = 0);
 std::int32_t read_pixel(float x, float y);
 
-// 7. Blit: the whole image combined into the screen by exclusive-or of the
+// Blit: the whole image combined into the screen by exclusive-or of the
 // 16-bit values, top-left corner at (x, y), clipped.
 void blit_image(float x, float y, ImageBuffer image);
 
-// 8. Clear screen to the background colour.
+// Clear screen to the background colour.
 void clear_screen();
 
-// 9. Mouse. All fields are -1 when there is no reading (the window inactive or
+// Mouse. All fields are -1 when there is no reading (the window inactive or
 // the pointer outside it). Buttons: 1 left, 2 right, 4 middle, added.
 struct MouseReading {
     std::int32_t x;
@@ -89,7 +91,7 @@ MouseReading read_mouse();
 // leaves the pointer's confinement as it is.
 void set_mouse(int x, int y, int visibility, int confinement);
 
-// 10. -1 while the key with this PC scan code is held, else 0.
+// -1 while the key with this PC scan code is held, else 0.
 std::int8_t is_key_down(int scan_code);
 
 namespace scan {
@@ -97,7 +99,7 @@ constexpr int esc = 1;
 constexpr int digit_1 = 2;
 }  // namespace scan
 
-// 11. Waits. The interruptible wait, for 100 ms or more, looks for a
+// Waits. The interruptible wait, for 100 ms or more, looks for a
 // registered key stroke before each step of 50 ms, ends early when it finds
 // one and clears it; below 100 ms it is a plain wait. The register is set by
 // every key that types a character, by the cursor and function keys and by
@@ -105,24 +107,97 @@ constexpr int digit_1 = 2;
 void wait_interruptible(int milliseconds);
 void wait_uninterruptible(int milliseconds);
 
-// 12. Clock in seconds; the MT19937 generator seeded with the seed truncated
+// Clock in seconds; the MT19937 generator seeded with the seed truncated
 // to an integer; Random gives the next output / 2^32 for a nonzero argument
 // and the previous number again for 0.
 double clock_seconds();
 void seed_random(double seed);
 double random_number(float argument);
 
-// 13. Images in the screen's pixel format; null when no screen is open or a
+// Images in the screen's pixel format; null when no screen is open or a
 // size is below 1.
 ImageBuffer create_image(int width, int height, std::uint32_t fill_colour);
 void destroy_image(ImageBuffer image);
 
-// 14. BMP files. Save writes a 24-bit bottom-up BMP with 54-byte headers.
+// BMP files. Save writes a 24-bit bottom-up BMP with 54-byte headers.
 // Load accepts uncompressed BMP files of 1, 4, 8, 16, 24 and 32 bits per
 // pixel (bottom-up or top-down, BI_RGB or BI_BITFIELDS for 16 and 32 bits),
 // converts to 5-6-5 by keeping the top bits and copies the picture into the
 // image's top-left corner, clipped; any other file leaves the image untouched.
 bool save_image_bmp(const char* file_name, ImageBuffer image);
 bool load_bmp_into_image(const char* file_name, ImageBuffer image);
+
+// Files. Names are relative to the working directory. Only regular files are
+// ever opened: a name that holds a directory, a pipe, a device or a terminal
+// is never read or written, opening never waits for the other end of a pipe,
+// and no terminal becomes the game's controlling terminal.
+
+enum class FileOutcome : std::uint8_t {
+    opened,
+    missing,  // no file of that name (a link that leads nowhere included)
+    taken,    // the name holds something else (creating: anything at all)
+    failed,   // it could not be opened: access denied, no descriptor left, an I/O error
+};
+
+enum class FileMode : std::uint8_t { read_only, read_write };
+
+namespace detail {
+struct FileAccess;
+}
+
+// An open file, closed (and any lock on it released) when this goes. It
+// keeps its name for the platform's test hook.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool is_open() const { return descriptor_ >= 0; }
+    bool is_writable() const { return writable_; }
+
+private:
+    friend struct detail::FileAccess;
+    int descriptor_ = -1;
+    bool writable_ = false;
+    std::string name_;
+};
+
+// An existing file, its content kept.
+File open_file(const char* name, FileMode mode, FileOutcome& outcome);
+// A new empty file open for reading and writing, made only where nothing of
+// that name exists (not even a link): an existing file is never emptied.
+File create_file(const char* name, FileOutcome& outcome);
+
+// Size in bytes; -1 when it cannot be told.
+std::int64_t file_size(const File& file);
+// Reads up to bytes.size() bytes at the offset and returns how many it read
+// (fewer at the end of the file), or -1 for a read error.
+std::int64_t read_file_at(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes);
+// Writes every byte at the offset, never truncating; a gap up to the offset
+// reads back as zero bytes. False when the file is not open for writing or
+// the write fails (part of it may have been written).
+bool write_file_at(const File& file, std::int64_t offset, std::span<const std::uint8_t> bytes);
+// Puts what was written on the disk.
+bool sync_file(const File& file);
+// An exclusive advisory lock on the file, held until the file is closed;
+// waits while another program holds it. False where the file system has no
+// such lock (the caller goes on unlocked).
+bool lock_file(const File& file);
+
+// Gives the named file the whole new content so that, whatever happens, it
+// holds the old content or the new one, whole: the bytes go to a temporary
+// file beside it, which then takes its place with the old file's mode. Only
+// a regular file or a new name is written; a link is followed and its target
+// replaced; a file that cannot be opened for writing is left as it is. Where
+// the directory may not be written, so that no temporary file can be made
+// there, the file is rewritten in place instead, and a write that fails
+// midway leaves part of the new content. Temporary files that an earlier, killed
+// replacement of the same name left behind are removed first. False when the
+// new content is not in place.
+bool replace_file(const char* name, std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

@@ -11,16 +11,18 @@ namespace {
 
 class Generator {
 public:
-    void seed(std::uint32_t word0) {
+    constexpr Generator() { seed(0); }
+
+    constexpr void seed(std::uint32_t word0) {
         state_[0] = word0;
-        for (std::size_t i = 1; i < state_.size(); ++i) {
+        for (std::size_t i = 1; i < n; ++i) {
             state_[i] = state_[i - 1] * 1664525u + 1013904223u;
         }
-        index_ = state_.size();
+        index_ = n;
     }
 
     std::uint32_t next() {
-        if (index_ >= state_.size()) {
+        if (index_ >= n) {
             twist();
         }
         std::uint32_t y = state_[index_++];
@@ -35,11 +37,26 @@ private:
     static constexpr std::size_t n = 624;
     static constexpr std::size_t m = 397;
 
+    // The new word i from words i and i + 1 (the latter already new for the
+    // last word) and the word m places on, counted round the state.
+    static constexpr std::uint32_t twisted(std::uint32_t word, std::uint32_t next_word,
+                                           std::uint32_t far_word) {
+        const std::uint32_t y = (word & 0x80000000u) | (next_word & 0x7FFFFFFFu);
+        return far_word ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908B0DFu);
+    }
+
+    // Words in order 0 to n - 1, each replaced before the next is made, as
+    // one loop round the state would; split where the indices wrap so that
+    // no step needs a remainder.
     void twist() {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % n] & 0x7FFFFFFFu);
-            state_[i] = state_[(i + m) % n] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
+        std::size_t i = 0;
+        for (; i < n - m; ++i) {
+            state_[i] = twisted(state_[i], state_[i + 1], state_[i + m]);
         }
+        for (; i < n - 1; ++i) {
+            state_[i] = twisted(state_[i], state_[i + 1], state_[i + m - n]);
+        }
+        state_[n - 1] = twisted(state_[n - 1], state_[0], state_[m - 1]);
         index_ = 0;
     }
 
@@ -50,13 +67,11 @@ private:
 struct RandomState {
     Generator generator;
     double previous = 0.0;
-    RandomState() { generator.seed(0); }
 };
 
-RandomState& random_state() {
-    static RandomState state;
-    return state;
-}
+// Filled when the program is built, so a draw finds it ready without a
+// check.
+constinit RandomState random_state;
 
 // The seed truncated toward zero and taken modulo 2^32; NaN and values beyond
 // the range of a 64-bit integer give 0.
@@ -71,17 +86,16 @@ std::uint32_t seed_word(double seed) {
 }  // namespace
 
 void seed_random(double seed) {
-    RandomState& state = random_state();
-    state.generator.seed(seed_word(seed));
-    state.previous = 0.0;
+    random_state.generator.seed(seed_word(seed));
+    random_state.previous = 0.0;
 }
 
 double random_number(float argument) {
-    RandomState& state = random_state();
     if (argument != 0.0f) {
-        state.previous = static_cast<double>(state.generator.next()) / 4294967296.0;
+        // Times 2^-32: the same as dividing by 2^32, exactly.
+        random_state.previous = static_cast<double>(random_state.generator.next()) * 0x1p-32;
     }
-    return state.previous;
+    return random_state.previous;
 }
 
 }  // namespace platform

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/internal/far_shapes.h"
 
 namespace platform {
 namespace detail {
 
-Screen& screen() {
-    static Screen the_screen;
-    return the_screen;
-}
+namespace {
+// At namespace scope rather than inside screen(), so that the many calls of
+// a frame pass no initialisation guard. Nothing reaches it before main.
+Screen the_screen;
+}  // namespace
+
+Screen& screen() { return the_screen; }
 
 }  // namespace detail
 
@@ -35,9 +41,7 @@ void put_screen_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
         return;
     }
-    s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-             static_cast<std::size_t>(x)] = pixel;
-    detail::mark_row_changed(s, y);
+    detail::write_pixel(s, x, y, pixel);
 }
 
 void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixel) {
@@ -50,7 +54,12 @@ void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixe
         return;
     }
     auto row = s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width;
-    std::fill(row + x_from, row + x_to + 1, pixel);
+    const auto first = row + x_from;
+    const auto last = row + x_to + 1;
+    if (std::find_if(first, last, [pixel](std::uint16_t p) { return p != pixel; }) == last) {
+        return;  // already so: the row is unchanged
+    }
+    std::fill(first, last, pixel);
     detail::mark_row_changed(s, y);
 }
 
@@ -115,6 +124,74 @@ void draw_straight_line(Screen& s, bool horizontal, int across, int from, int to
     }
 }
 
+// A slanted line: walked pixel by pixel from its first end when both ends are
+// near enough; one reaching farther out is walked only where it crosses the
+// screen, with the pixels a walk from the first end would give (to within
+// double precision for ends beyond about 2^25).
+void draw_slanted_line(Screen& s, double x1, double y1, double x2, double y2,
+                       std::uint16_t pixel, std::uint16_t style) {
+    constexpr double near = 1 << 20;
+    if (std::abs(x1) <= near && std::abs(y1) <= near && std::abs(x2) <= near &&
+        std::abs(y2) <= near) {
+        draw_pixel_line(s, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                        static_cast<int>(y2), pixel, style);
+        return;
+    }
+    detail::walk_far_line(x1, y1, x2, y2, s.width, s.height, [&](int x, int y, int step) {
+        if (((style >> (15 - step)) & 1u) != 0) {
+            put_screen_pixel(s, x, y, pixel);
+        }
+    });
+}
+
+// Radii up to this are walked step by step around the whole circle.
+constexpr double midpoint_walk_limit = 1 << 20;
+
+// The integer midpoint walk around (cx, cy), one octant mirrored into all eight.
+void draw_midpoint_circle(Screen& s, int cx, int cy, int r, std::uint16_t pixel, bool filled) {
+    int x = r;
+    int y = 0;
+    int decision = 1 - r;
+    while (y <= x) {
+        if (filled) {
+            fill_screen_span(s, cy + y, cx - x, cx + x, pixel);
+            fill_screen_span(s, cy - y, cx - x, cx + x, pixel);
+            fill_screen_span(s, cy + x, cx - y, cx + y, pixel);
+            fill_screen_span(s, cy - x, cx - y, cx + y, pixel);
+        } else {
+            put_screen_pixel(s, cx + x, cy + y, pixel);
+            put_screen_pixel(s, cx - x, cy + y, pixel);
+            put_screen_pixel(s, cx + x, cy - y, pixel);
+            put_screen_pixel(s, cx - x, cy - y, pixel);
+            put_screen_pixel(s, cx + y, cy + x, pixel);
+            put_screen_pixel(s, cx - y, cy + x, pixel);
+            put_screen_pixel(s, cx + y, cy - x, pixel);
+            put_screen_pixel(s, cx - y, cy - x, pixel);
+        }
+        ++y;
+        if (decision < 0) {
+            decision += 2 * y + 1;
+        } else {
+            --x;
+            decision += 2 * (y - x) + 1;
+        }
+    }
+}
+
+// A circle too big to walk around: only the screen's rows and columns are
+// looked at.
+void draw_far_circle(Screen& s, double cx, double cy, double r, std::uint16_t pixel,
+                     bool filled) {
+    if (filled) {
+        detail::walk_far_disc(cx, cy, r, s.width, s.height, [&](int y, int from, int to) {
+            fill_screen_span(s, y, from, to, pixel);
+        });
+    } else {
+        detail::walk_far_circle(cx, cy, r, s.width, s.height,
+                                [&](int x, int y) { put_screen_pixel(s, x, y, pixel); });
+    }
+}
+
 }  // namespace
 
 bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full_screen,
@@ -152,74 +229,81 @@ void clear_screen() {
     if (!s.open) {
         return;
     }
-    std::fill(s.pixels.begin(), s.pixels.end(), detail::to_565(s.background));
+    const std::uint16_t pixel = detail::to_565(s.background);
+    if (pixel == 0) {
+        // Black, as always in the game: one byte fill, many times faster.
+        std::memset(s.pixels.data(), 0, s.pixels.size() * sizeof s.pixels[0]);
+    } else {
+        std::fill(s.pixels.begin(), s.pixels.end(), pixel);
+    }
     detail::mark_all_rows_changed(s);
 }
 
 void set_pixel(float x, float y, std::uint32_t colour, std::uint32_t flags) {
     Screen& s = detail::screen();
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (!s.open || !px || !py) {
+    const int px = detail::pixel_on_axis(x, s.width);
+    const int py = detail::pixel_on_axis(y, s.height);
+    if (!s.open || px < 0 || py < 0) {
         return;
     }
-    put_screen_pixel(s, *px, *py, detail::to_565(chosen_colour(colour, flags)));
+    detail::write_pixel(s, px, py, detail::to_565(chosen_colour(colour, flags)));
 }
 
 void set_pixel(ImageBuffer target, float x, float y, std::uint32_t colour, std::uint32_t flags) {
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (target == nullptr || !px || !py || *px < 0 || *py < 0 || *px >= target->width ||
-        *py >= target->height) {
+    if (target == nullptr) {
         return;
     }
-    target->pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(target->width) +
-                   static_cast<std::size_t>(*px)] =
-        detail::to_565(chosen_colour(colour, flags));
+    const int px = detail::pixel_on_axis(x, target->width);
+    const int py = detail::pixel_on_axis(y, target->height);
+    if (px < 0 || py < 0) {
+        return;
+    }
+    target->pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(target->width) +
+                   static_cast<std::size_t>(px)] = detail::to_565(chosen_colour(colour, flags));
 }
 
 std::int32_t read_pixel(float x, float y) {
     const Screen& s = detail::screen();
-    const auto px = detail::nearest_pixel(x);
-    const auto py = detail::nearest_pixel(y);
-    if (!s.open || !px || !py || *px < 0 || *py < 0 || *px >= s.width || *py >= s.height) {
+    const int px = detail::pixel_on_axis(x, s.width);
+    const int py = detail::pixel_on_axis(y, s.height);
+    if (!s.open || px < 0 || py < 0) {
         return -1;
     }
     return static_cast<std::int32_t>(detail::widen_565(
-        s.pixels[static_cast<std::size_t>(*py) * static_cast<std::size_t>(s.width) +
-                 static_cast<std::size_t>(*px)]));
+        s.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(px)]));
 }
 
 void draw_line_or_box(float x1, float y1, float x2, float y2, std::uint32_t colour, int kind,
                       std::uint16_t style, std::uint32_t flags) {
     Screen& s = detail::screen();
-    const auto ax = detail::nearest_pixel(x1);
-    const auto ay = detail::nearest_pixel(y1);
-    const auto bx = detail::nearest_pixel(x2);
-    const auto by = detail::nearest_pixel(y2);
+    const auto ax = detail::rounded_position(x1);
+    const auto ay = detail::rounded_position(y1);
+    const auto bx = detail::rounded_position(x2);
+    const auto by = detail::rounded_position(y2);
     if (!s.open || !ax || !ay || !bx || !by) {
         return;
     }
     const std::uint16_t pixel = detail::to_565(chosen_colour(colour, flags));
-    const int left = std::min(*ax, *bx);
-    const int right = std::max(*ax, *bx);
-    const int top = std::min(*ay, *by);
-    const int bottom = std::max(*ay, *by);
+    if (kind == 0 && *ax != *bx && *ay != *by) {
+        draw_slanted_line(s, *ax, *ay, *bx, *by, pixel, style);
+        return;
+    }
+    // Straight lines and boxes only walk what is on the screen, so far ends
+    // can be brought near it.
+    const int near_ax = detail::near_screen(*ax, s.width);
+    const int near_ay = detail::near_screen(*ay, s.height);
+    const int near_bx = detail::near_screen(*bx, s.width);
+    const int near_by = detail::near_screen(*by, s.height);
+    const int left = std::min(near_ax, near_bx);
+    const int right = std::max(near_ax, near_bx);
+    const int top = std::min(near_ay, near_by);
+    const int bottom = std::max(near_ay, near_by);
     switch (kind) {
         case 0:
             if (*ay == *by) {
-                draw_straight_line(s, true, *ay, *ax, *bx, pixel, style);
-            } else if (*ax == *bx) {
-                draw_straight_line(s, false, *ax, *ay, *by, pixel, style);
+                draw_straight_line(s, true, near_ay, near_ax, near_bx, pixel, style);
             } else {
-                // A slanted line is walked pixel by pixel from its first end;
-                // one reaching farther out than this (never drawn by the game)
-                // is left out rather than walked for seconds.
-                constexpr int far = 1 << 20;
-                if (std::abs(*ax) <= far && std::abs(*ay) <= far && std::abs(*bx) <= far &&
-                    std::abs(*by) <= far) {
-                    draw_pixel_line(s, *ax, *ay, *bx, *by, pixel, style);
-                }
+                draw_straight_line(s, false, near_ax, near_ay, near_by, pixel, style);
             }
             break;
         case 1:
@@ -244,40 +328,20 @@ void draw_circle(float centre_x, float centre_y, float radius, std::uint32_t col
     (void)start_angle;
     (void)end_angle;
     Screen& s = detail::screen();
-    const auto cx = detail::nearest_pixel(centre_x);
-    const auto cy = detail::nearest_pixel(centre_y);
-    const auto r = detail::nearest_pixel(radius);
-    if (!s.open || !cx || !cy || !r || *r <= 0 || *r > 1 << 20) {
+    const auto cx = detail::rounded_position(centre_x);
+    const auto cy = detail::rounded_position(centre_y);
+    const auto r = detail::rounded_position(radius);
+    if (!s.open || !cx || !cy || !r || !(*r > 0.0)) {
         return;
     }
     const std::uint16_t pixel = detail::to_565(chosen_colour(colour, flags));
     const bool filled = fill != 0;
-    int x = *r;
-    int y = 0;
-    int decision = 1 - *r;
-    while (y <= x) {
-        if (filled) {
-            fill_screen_span(s, *cy + y, *cx - x, *cx + x, pixel);
-            fill_screen_span(s, *cy - y, *cx - x, *cx + x, pixel);
-            fill_screen_span(s, *cy + x, *cx - y, *cx + y, pixel);
-            fill_screen_span(s, *cy - x, *cx - y, *cx + y, pixel);
-        } else {
-            put_screen_pixel(s, *cx + x, *cy + y, pixel);
-            put_screen_pixel(s, *cx - x, *cy + y, pixel);
-            put_screen_pixel(s, *cx + x, *cy - y, pixel);
-            put_screen_pixel(s, *cx - x, *cy - y, pixel);
-            put_screen_pixel(s, *cx + y, *cy + x, pixel);
-            put_screen_pixel(s, *cx - y, *cy + x, pixel);
-            put_screen_pixel(s, *cx + y, *cy - x, pixel);
-            put_screen_pixel(s, *cx - y, *cy - x, pixel);
-        }
-        ++y;
-        if (decision < 0) {
-            decision += 2 * y + 1;
-        } else {
-            --x;
-            decision += 2 * (y - x) + 1;
-        }
+    if (*r > midpoint_walk_limit) {
+        draw_far_circle(s, *cx, *cy, *r, pixel, filled);
+    } else if (std::abs(*cx) < 1.0e9 && std::abs(*cy) < 1.0e9) {
+        // (Any farther, a circle this small cannot reach the screen.)
+        draw_midpoint_circle(s, static_cast<int>(*cx), static_cast<int>(*cy),
+                             static_cast<int>(*r), pixel, filled);
     }
 }
 

@@ -30,8 +30,6 @@ void paint_cell(detail::Screen& s, unsigned char character) {
         }
         const std::uint8_t bits = detail::font_cp437[character][row];
         std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
-        // Text printed again as it was (the title page's, on every pass)
-        // leaves its rows unchanged.
         bool changed = false;
         for (int column = 0; column < cell_size; ++column) {
             const int x = left + column;
@@ -42,7 +40,7 @@ void paint_cell(detail::Screen& s, unsigned char character) {
             }
         }
         if (changed) {
-            detail::mark_row_changed(s, y);
+            detail::mark_row_changed(s, y);  // a cell printed again as it was is no change
         }
     }
 }

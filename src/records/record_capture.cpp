@@ -12,9 +12,16 @@ constexpr double average_factor = 0.25;
 constexpr double position_scale = 0.25;
 constexpr int saving_wait_ms = 35;
 
-void write_best_score(std::uint8_t mode, std::int32_t score) {
-    const RecordFile file;
-    file.write_int32(best_score_offset[mode], score);
+// The stored score of the mode, read again now that the file is locked,
+// decides: the new score is written only above it, never over a score that
+// could not be read. The picture follows a score that is now on the disk, or
+// one that a read-only record file cannot take.
+bool store_if_still_best(const RecordFile& file, std::uint8_t mode, std::int32_t score) {
+    const StoredScore stored = file.read_score(mode);
+    if (!stored.known || score <= stored.value) {
+        return false;
+    }
+    return !file.is_writable() || file.write_score(mode, score);
 }
 
 struct ChannelSums {
@@ -61,6 +68,21 @@ void capture_thumbnail(ImageBuffer thumbnail, const ScreenInfo& screen) {
     } while (x <= screen.width);
 }
 
+// Another game in the same directory may have saved since this one read the
+// scores at start-up: the lock on "high.dat" lasts from the second reading
+// until the picture is in place, so that the score and picture on disk come
+// from the same game. The thumbnail in memory takes the new picture anyway.
+void save_score_and_picture(std::uint8_t mode, const RecordTable& records,
+                            const ScreenInfo& screen) {
+    const RecordFile file;
+    file.lock();
+    const bool picture_follows = store_if_still_best(file, mode, records.best[mode]);
+    capture_thumbnail(records.thumbnail[mode], screen);
+    if (picture_follows) {
+        platform::save_image_bmp(thumbnail_file_name(mode).text, records.thumbnail[mode]);
+    }
+}
+
 }  // namespace
 
 std::uint8_t average_of_block(std::int32_t channel_sum) {
@@ -73,9 +95,7 @@ void save_record(std::uint8_t mode, const RecordTable& records, const ScreenInfo
     if (mode >= mode_count) {
         return;
     }
-    records::write_best_score(mode, records.best[mode]);
-    records::capture_thumbnail(records.thumbnail[mode], screen);
-    platform::save_image_bmp(records::thumbnail_file_name(mode).text, records.thumbnail[mode]);
+    records::save_score_and_picture(mode, records, screen);
     platform::print_text("saving..", true);
     platform::wait_interruptible(records::saving_wait_ms);
     platform::print_text("press button to continue", true);

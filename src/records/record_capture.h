@@ -8,8 +8,10 @@
 // Writes best[mode] into "high.dat" (that value alone), draws a quarter-size
 // picture of the screen into thumbnail[mode], saves it as "high<mode>.bmp",
 // and prints "saving.." and "press button to continue" at the current text
-// position in the current colour. A file that cannot be written is skipped
-// silently; the thumbnail in memory shows the new picture in any case.
+// position in the current colour. Neither file is written unless best[mode]
+// is above the score "high.dat" holds at that moment (another game may have
+// saved meanwhile); a file that cannot be written is skipped silently; the
+// thumbnail in memory shows the new picture in any case.
 void save_record(std::uint8_t mode, const RecordTable& records, const ScreenInfo& screen);
 
 namespace records {

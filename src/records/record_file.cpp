@@ -1,10 +1,6 @@
 #include "records/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <array>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -12,26 +8,21 @@
 namespace records {
 namespace {
 
-struct OpenAttempt {
-    int descriptor = -1;
-    bool not_regular = false;  // the name exists but is no regular file
-};
+using platform::FileOutcome;
 
-// O_NONBLOCK keeps the open of a pipe from waiting for a writer; it changes
-// nothing for a regular file, the only kind that is kept open.
-OpenAttempt open_regular_file(const char* name, int flags) {
-    constexpr mode_t new_file_mode = 0666;  // narrowed by the umask
-    const int descriptor =
-        ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, new_file_mode);
-    if (descriptor < 0) {
-        return {};
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return {-1, true};
-    }
-    return {descriptor, false};
+std::int32_t int32_of(const std::array<std::uint8_t, 4>& bytes) {
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                                static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+std::array<std::uint8_t, 4> bytes_of(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(bits & 0xFFu), static_cast<std::uint8_t>(bits >> 8 & 0xFFu),
+            static_cast<std::uint8_t>(bits >> 16 & 0xFFu),
+            static_cast<std::uint8_t>(bits >> 24 & 0xFFu)};
 }
 
 }  // namespace
@@ -42,73 +33,48 @@ ThumbnailFileName thumbnail_file_name(std::uint8_t mode) {
     return name;
 }
 
+// Creating only where nothing of that name exists means an existing file
+// that cannot be opened for writing is never emptied: it is read instead.
+// When nothing opens, the name holds no record file only if both opens found
+// no file and the creation found nothing in the way (a link that leads
+// nowhere does not count as no file).
 RecordFile::RecordFile() {
-    // Creating only where nothing of that name exists means an existing file
-    // that cannot be opened for writing is never emptied: it is read below.
-    constexpr int attempts[] = {O_RDWR, O_RDWR | O_CREAT | O_EXCL, O_RDONLY};
-    for (const int flags : attempts) {
-        const OpenAttempt attempt = open_regular_file(record_file_name, flags);
-        if (attempt.not_regular) {
-            return;
-        }
-        if (attempt.descriptor >= 0) {
-            descriptor_ = attempt.descriptor;
-            writable_ = (flags & O_ACCMODE) == O_RDWR;
-            return;
-        }
-    }
-}
-
-RecordFile::~RecordFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-std::int32_t RecordFile::read_int32(std::int64_t offset) const {
-    unsigned char bytes[4] = {};
-    std::size_t read_so_far = 0;
-    while (descriptor_ >= 0 && read_so_far < sizeof bytes) {
-        const ssize_t count =
-            ::pread(descriptor_, bytes + read_so_far, sizeof bytes - read_so_far,
-                    static_cast<off_t>(offset + static_cast<std::int64_t>(read_so_far)));
-        if (count > 0) {
-            read_so_far += static_cast<std::size_t>(count);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // end of file or a read error: the rest stays zero
-        }
-    }
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                                static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
-
-void RecordFile::write_int32(std::int64_t offset, std::int32_t value) const {
-    if (!writable_) {
+    FileOutcome for_writing = FileOutcome::failed;
+    file_ = platform::open_file(record_file_name, platform::FileMode::read_write, for_writing);
+    if (file_.is_open() || for_writing == FileOutcome::taken) {
+        absent_ = for_writing == FileOutcome::taken;
         return;
     }
-    const auto bits = static_cast<std::uint32_t>(value);
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(bits & 0xFFu), static_cast<unsigned char>(bits >> 8 & 0xFFu),
-        static_cast<unsigned char>(bits >> 16 & 0xFFu),
-        static_cast<unsigned char>(bits >> 24 & 0xFFu)};
-    std::size_t written = 0;
-    while (written < sizeof bytes) {
-        const ssize_t count =
-            ::pwrite(descriptor_, bytes + written, sizeof bytes - written,
-                     static_cast<off_t>(offset + static_cast<std::int64_t>(written)));
-        if (count > 0) {
-            written += static_cast<std::size_t>(count);
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the disk is full or the write failed: the score is lost
-        }
+    FileOutcome created = FileOutcome::failed;
+    file_ = platform::create_file(record_file_name, created);
+    if (file_.is_open()) {
+        return;
     }
+    FileOutcome for_reading = FileOutcome::failed;
+    file_ = platform::open_file(record_file_name, platform::FileMode::read_only, for_reading);
+    absent_ = !file_.is_open() &&
+              (for_reading == FileOutcome::taken ||
+               (for_writing == FileOutcome::missing && for_reading == FileOutcome::missing &&
+                created != FileOutcome::taken));
+}
+
+void RecordFile::lock() const { platform::lock_file(file_); }
+
+StoredScore RecordFile::read_score(std::uint8_t mode) const {
+    if (!file_.is_open()) {
+        return {absent_, 0};
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    if (mode >= mode_count || platform::read_file_at(file_, best_score_offset[mode], bytes) < 0) {
+        return {};
+    }
+    return {true, int32_of(bytes)};
+}
+
+bool RecordFile::write_score(std::uint8_t mode, std::int32_t score) const {
+    const std::array<std::uint8_t, 4> bytes = bytes_of(score);
+    return mode < mode_count && platform::write_file_at(file_, best_score_offset[mode], bytes) &&
+           platform::sync_file(file_);
 }
 
 }  // namespace records
@@ -116,9 +82,10 @@ void RecordFile::write_int32(std::int64_t offset, std::int32_t value) const {
 void load_records(RecordTable& records) {
     {
         const records::RecordFile file;
-        if (file.is_open()) {
-            for (std::uint8_t mode = 0; mode < mode_count; ++mode) {
-                records.best[mode] = file.read_int32(records::best_score_offset[mode]);
+        for (std::uint8_t mode = 0; mode < mode_count; ++mode) {
+            const records::StoredScore stored = file.read_score(mode);
+            if (stored.known) {
+                records.best[mode] = stored.value;
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/game_records.h"
+#include "platform/platform.h"
 
 // Reads best[0..2] from "high.dat" (creating an empty one where there is no
 // file of that name) and loads "high0.bmp" .. "high2.bmp" into the thumbnails.
@@ -29,31 +30,41 @@ struct ThumbnailFileName {
 };
 ThumbnailFileName thumbnail_file_name(std::uint8_t mode);
 
+// A best score as "high.dat" holds it. Known when it was read, and when
+// there is no record file at all (nothing stored counts as 0); unknown when
+// there is a record file that could not be opened or read.
+struct StoredScore {
+    bool known = false;
+    std::int32_t value = 0;
+};
+
 // "high.dat", open for the length of one operation. Opening tries, in this
 // order: for reading and writing, keeping the content; creating a new empty
-// file, only where no file of that name exists; for reading only. A name
-// that is not a regular file (a directory, a pipe, a device) counts as a file
-// that cannot be opened: it is neither read nor written.
+// file, only where nothing of that name exists; for reading only. A name
+// that is not a regular file (a directory, a pipe, a device) counts as no
+// record file: it is neither read nor written.
 class RecordFile {
 public:
     RecordFile();
-    ~RecordFile();
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
 
-    bool is_open() const { return descriptor_ >= 0; }
+    bool is_open() const { return file_.is_open(); }
+    bool is_writable() const { return file_.is_writable(); }
 
-    // Four bytes at the offset as an int32; bytes beyond the end of the file
-    // (or that cannot be read) count as zero. 0 when the file is not open.
-    std::int32_t read_int32(std::int64_t offset) const;
+    // Keeps other games from saving until this file is closed. Where the
+    // file system has no locks, this goes on without one.
+    void lock() const;
 
-    // Writes the four bytes at the offset and nothing else; a gap up to the
-    // offset reads back as zero bytes. Does nothing unless open for writing.
-    void write_int32(std::int64_t offset, std::int32_t value) const;
+    // The score of the mode; bytes beyond the end of the file count as zero.
+    StoredScore read_score(std::uint8_t mode) const;
+
+    // Writes the four bytes of the score at the mode's offset and nothing
+    // else (a gap up to the offset reads back as zero bytes), and puts them
+    // on the disk. False when that could not be done.
+    bool write_score(std::uint8_t mode, std::int32_t score) const;
 
 private:
-    int descriptor_ = -1;
-    bool writable_ = false;
+    platform::File file_;
+    bool absent_ = false;  // no record file of that name
 };
 
 }  // namespace records

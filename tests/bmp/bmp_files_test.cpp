@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
+#include <fstream>
 
 #include "bmp_fixtures.h"
 #include "platform/internal/bmp.h"
@@ -76,10 +79,11 @@ TEST_F(BmpImage, SaveReplacesAnOldFileWhole) {
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high1.bmp"});
 }
 
-TEST_F(BmpImage, SavedFileTakesItsModeFromTheUmask) {
+TEST_F(BmpImage, ANewFileTakesItsModeFromTheUmask) {
     platform::ImageBuffer image = make_image(2, 2, 0xFF000000u);
     for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
         SCOPED_TRACE(mask);
+        fs::remove(path("mode.bmp"));
         const mode_t previous = ::umask(static_cast<mode_t>(mask));
         const bool saved = platform::save_image_bmp(path("mode.bmp").c_str(), image);
         ::umask(previous);
@@ -140,6 +144,78 @@ TEST_F(BmpImage, SaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_FALSE(platform::save_image_bmp(path("high0.bmp").c_str(), image));
     EXPECT_EQ(read_bytes(path("high0.bmp")), (Bytes{9, 8, 7}));
     EXPECT_EQ(names_in_directory(), std::vector<std::string>{"high0.bmp"});
+}
+
+// The headers of a valid 24-bit picture of 4096 x 5461 pixels, its rows
+// (all black) filling the file to just under the loader's size limit.
+Bytes headers_of_a_big_picture() {
+    constexpr std::uint32_t width = 4096;
+    constexpr std::uint32_t height = 5461;
+    constexpr std::uint32_t rows = width * 3 * height;
+    Bytes file = {'B', 'M'};
+    for (const std::uint32_t field : {54 + rows, 0u, 54u, 40u, width, height}) {
+        put_u32(file, field);
+    }
+    put_u16(file, 1);
+    put_u16(file, 24);
+    for (const std::uint32_t field : {0u, rows, 2834u, 2834u, 0u, 0u}) {
+        put_u32(file, field);
+    }
+    return file;
+}
+
+std::uint64_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LOOPCHASE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOOPCHASE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// With the address space limited to 32 MiB more than the process already
+// uses, a valid 64 MiB picture cannot be held: it is refused like a broken
+// one, the image stays as it was, and a small picture still loads. The
+// child process would die of an uncaught std::bad_alloc otherwise.
+TEST_F(BmpImage, RefusesAPictureTooBigForTheMemoryAllowed) {
+#ifdef LOOPCHASE_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    const Bytes headers = headers_of_a_big_picture();
+    write_bytes(path("big.bmp"), headers);
+    fs::resize_file(path("big.bmp"), 54 + 4096u * 3 * 5461);
+    ASSERT_LE(fs::file_size(path("big.bmp")), platform::detail::largest_accepted_bmp);
+    write_bytes(path("red.bmp"), one_red_pixel());
+    platform::ImageBuffer image = make_image(160, 120, 0xFF1046A0u);
+    {
+        platform::ImageBuffer unlimited = make_image(160, 120, 0xFF1046A0u);
+        ASSERT_TRUE(platform::load_bmp_into_image(path("big.bmp").c_str(), unlimited))
+            << "without a limit the picture is taken";
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t limit = address_space_in_use() + (32u << 20);
+        const rlimit address_space{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &address_space) != 0) {
+            ::_exit(3);
+        }
+        const bool big = platform::load_bmp_into_image(path("big.bmp").c_str(), image);
+        const bool untouched = is_untouched(image, 0x1234);
+        const bool small = platform::load_bmp_into_image(path("red.bmp").c_str(), image);
+        ::_exit(big ? 1 : !untouched ? 2 : !small ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the loader died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken, 2: image changed, 3: no limit, 4: small picture refused";
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TEST_F(RunEnd, ANewBestScoreIsSavedOnlyWhenStrictlyGreater) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.best_before) + " then " + std::to_string(c.banked));
         std::filesystem::remove("high1.bmp");
+        // The score in memory is the one the record file holds.
+        records_test::write_file("high.dat", records_test::bytes_with(388, 384, records_test::le32(c.best_before)));
         settings = game_test::settings_for(mode_survival);
         records.best[1] = c.best_before;
         player = Player{};

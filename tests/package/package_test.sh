@@ -3,11 +3,18 @@
 # at from outside, one step per CTest test:
 #
 #   build      make the package and unpack a copy of it (the others' fixture)
-#   contents   what dpkg-deb -c and -f show: the files, their places, no
-#              maintainer scripts, the fields, dependencies Debian 12 meets
+#   contents   what dpkg-deb -c and -f show: the files and nothing else,
+#              their places, no maintainer scripts, the fields, dependencies
+#              Debian 12 meets; the changelog, the metainfo and the copyright
+#              file agree with the package and the source tree
+#   lintian    Debian's lintian finds no error, and no warning but the ones
+#              named in allowed_lintian_warnings below, with why
+#   manuals    both manual pages render without a warning at 80 columns
+#   appstream  appstreamcli validates the metainfo, which names the menu entry
 #   install    install and remove it in a throwaway dpkg root: nothing of it
 #              is left behind, and a player's records stay where they are
-#   desktop    the menu entry is valid and names the launcher and the icon
+#   desktop    the menu entry is valid and names the launcher by its
+#              absolute path, and the icon
 #   launcher   the packaged launcher, with a stand-in for the game: the data
 #              directory is made and the game starts in it, never from it
 #   icons      the packaged icons show the game's look and are what
@@ -15,8 +22,10 @@
 #
 # Nothing is installed on this machine.
 #
-# Usage: package_test.sh STEP CPACK BUILD_DIR SOURCE_DIR WORK_DIR VERSION REPLAY
-#   REPLAY is 1 when the replay tool is built (it must then be packaged too).
+# Usage: package_test.sh STEP CPACK BUILD_DIR SOURCE_DIR WORK_DIR VERSION REPLAY APP_ID
+#   VERSION is the package's: upstream version and Debian revision;
+#   REPLAY is 1 when the replay tool is built (it must then be packaged too);
+#   APP_ID is the menu entry's and the metainfo's name.
 set -u
 
 step=$1
@@ -26,11 +35,20 @@ source=$4
 work=$5
 version=$6
 replay=$7
+app_id=$8
 
 arch=$(dpkg --print-architecture)
 deb="$work/out/loopchase_${version}_${arch}.deb"
 tree="$work/tree"
 icon_sizes=(32 48 64 128 256)
+entry_path=usr/share/applications/$app_id.desktop
+metainfo_path=usr/share/metainfo/$app_id.metainfo.xml
+doc=usr/share/doc/loopchase
+# The warnings lintian may still give, and why:
+# - initial-upload-closes-no-bugs: a first upload to Debian closes its
+#   "intent to package" bug; none has been filed for loopchase, and a bug
+#   number cannot be made up.
+allowed_lintian_warnings=(initial-upload-closes-no-bugs)
 failures=0
 
 pass() { echo "ok   $*"; }
@@ -56,6 +74,8 @@ need_package() {
         exit 1
     fi
 }
+
+source "$(dirname "${BASH_SOURCE[0]}")/package_metadata_steps.sh"
 
 step_build() {
     rm -rf "$work"
@@ -110,18 +130,30 @@ step_contents() {
     listing=$(dpkg-deb -c "$deb")
     paths=$(echo "$listing" | awk '{print $6}')
 
-    expected=(./usr/bin/loopchase ./usr/bin/loopchase-launch
-              ./usr/share/applications/loopchase.desktop)
+    expected=(./usr/games/loopchase ./usr/games/loopchase-launch "./$entry_path" "./$metainfo_path"
+              ./usr/share/man/man6/loopchase.6.gz ./usr/share/man/man6/loopchase-launch.6.gz
+              "./$doc/changelog.Debian.gz" "./$doc/copyright" ./usr/share/lintian/overrides/loopchase)
     for size in "${icon_sizes[@]}"; do
         expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/loopchase.png")
     done
+    local games=(./usr/games/loopchase ./usr/games/loopchase-launch)
     if [ "$replay" = 1 ]; then
-        expected+=(./usr/bin/loopchase-replay)
+        expected+=(./usr/bin/loopchase-replay ./usr/share/man/man1/loopchase-replay.1.gz)
+        games+=(./usr/bin/loopchase-replay)
     fi
     for file in "${expected[@]}"; do
         check "the package holds $file" grep -qxF -- "$file" <<<"$paths"
     done
-    for file in ./usr/bin/loopchase ./usr/bin/loopchase-launch; do
+    local extra
+    extra=$(echo "$listing" | awk '$1 !~ /^d/ { print $6 }' | grep -vxF -f <(printf '%s\n' "${expected[@]}"))
+    check "and no other file" test -z "$extra"
+    [ -n "$extra" ] && echo "     other files: $extra"
+    check "loopchase-launch(6) is a link to loopchase(6)" \
+        test "$(readlink "$tree/usr/share/man/man6/loopchase-launch.6.gz")" = loopchase.6.gz
+    check "the manual pages and the changelog are compressed by gzip -9n (no name, no time)" \
+        compressed_alike "$tree/usr/share/man/man6/loopchase.6.gz" "$source/docs/loopchase.6" \
+                         "$tree/$doc/changelog.Debian.gz" "$source/docs/changelog"
+    for file in "${games[@]}"; do
         check "$file is executable by everyone" \
             grep -qE "^-rwxr-xr-x root/root .* ${file//./\\.}\$" <<<"$listing"
     done
@@ -134,7 +166,7 @@ step_contents() {
     check "no maintainer scripts and no configuration files" \
         test -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles|triggers')"
     check "the game in the package is an ELF program linked with SDL2" \
-        bash -c 'readelf -d "$1" | grep -q "NEEDED.*\[libSDL2-2\.0\.so\.0\]"' _ "$tree/usr/bin/loopchase"
+        bash -c 'readelf -d "$1" | grep -q "NEEDED.*\[libSDL2-2\.0\.so\.0\]"' _ "$tree/usr/games/loopchase"
 
     field() { dpkg-deb -f "$deb" "$1"; }
     check "Package is loopchase" test "$(field Package)" = loopchase
@@ -153,6 +185,8 @@ step_contents() {
     check "Depends names the C and C++ run-time libraries" \
         bash -c 'grep -qE "(^|, )libc6 " <<<"$1" && grep -qE "(^|, )libstdc\+\+6" <<<"$1"' _ "$depends"
     check "this Debian's versions meet every dependency" depends_met "$depends"
+    check_history
+    check_copyright
 }
 
 step_install() {
@@ -179,8 +213,8 @@ step_install() {
     status=$(dpkg-query --admindir="$admin" -W -f='${Status}' loopchase 2>/dev/null)
     check "it is then installed (status: $status)" test "$status" = "install ok installed"
     check "the game, the launcher, the menu entry and the icons are in place" \
-        test -x "$root/usr/bin/loopchase" -a -x "$root/usr/bin/loopchase-launch" \
-             -a -f "$root/usr/share/applications/loopchase.desktop" \
+        test -x "$root/usr/games/loopchase" -a -x "$root/usr/games/loopchase-launch" \
+             -a -f "$root/$entry_path" \
              -a -f "$root/usr/share/icons/hicolor/48x48/apps/loopchase.png"
     check "the package owns no data directory" \
         bash -c '! dpkg-query --admindir="$1" -S "$2" "$3" >/dev/null 2>&1' _ \
@@ -198,7 +232,7 @@ step_install() {
 
 step_desktop() {
     need_package
-    local entry="$tree/usr/share/applications/loopchase.desktop" output value
+    local entry="$tree/$entry_path" output value
     output=$(desktop-file-validate "$entry" 2>&1)
     check "desktop-file-validate accepts the menu entry without a remark" \
         test $? -eq 0 -a -z "$output"
@@ -206,10 +240,10 @@ step_desktop() {
     value() { sed -n "s/^$1=//p" "$entry"; }
     check "it is an application entry of the Game category" \
         bash -c '[ "$1" = Application ] && [[ ";$2" == *";Game;"* ]]' _ "$(value Type)" "$(value Categories)"
-    check "it starts the launcher (Exec=$(value Exec)), which the package has beside the game" \
-        bash -c '[ "${1%% *}" = loopchase-launch ] && [ -x "$2/usr/bin/loopchase-launch" ]' _ \
+    check "it starts the launcher by its path (Exec=$(value Exec)), which the package has beside the game" \
+        bash -c '[ "$1" = /usr/games/loopchase-launch ] && [ -x "$2/usr/games/loopchase-launch" ]' _ \
              "$(value Exec)" "$tree"
-    check "TryExec names the launcher too" test "$(value TryExec)" = loopchase-launch
+    check "TryExec names the launcher too" test "$(value TryExec)" = /usr/games/loopchase-launch
     check "it runs without a terminal" test "$(value Terminal)" = false
     check "its icon is the packaged one, by theme name" \
         bash -c '[ "$1" = loopchase ] && [ -f "$2/usr/share/icons/hicolor/48x48/apps/loopchase.png" ]' _ \
@@ -225,7 +259,7 @@ step_launcher() {
     bin="$place/usr games/bin"
     report="$place/report"
     mkdir -p "$bin"
-    cp "$tree/usr/bin/loopchase-launch" "$bin/"
+    cp "$tree/usr/games/loopchase-launch" "$bin/"
     cat >"$bin/loopchase" <<'EOF'
 #!/bin/sh
 { echo "game"; pwd -P; echo "$$"; echo "$#:$*"; } >"$LAUNCHER_TEST_REPORT"
@@ -338,7 +372,7 @@ step_icons() {
 }
 
 case "$step" in
-    build | contents | install | desktop | launcher | icons) "step_$step" ;;
+    build | contents | lintian | manuals | appstream | install | desktop | launcher | icons) "step_$step" ;;
     *) echo "package_test.sh: unknown step $step" >&2; exit 2 ;;
 esac
 finish

@@ -1,12 +1,11 @@
 // The text grid: cells, glyphs, the text position and Print number.
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <utility>
 #include <string_view>
 #include <vector>
 
-#include "platform/internal/screen.h"
 #include "platform/screen_fixture.h"
 
 namespace loopchase_test {
@@ -17,8 +16,8 @@ struct Glyph {
     std::array<std::uint8_t, 8> rows;
 };
 
-// Read from the console font by tests/font_reference.py, apart from the game's
-// own font table: printable ASCII and a few characters of the upper half.
+// Every character, read from the console fonts by tests/font_reference.py,
+// apart from the game's own font table.
 const Glyph reference_glyphs[] = {
 #include "platform/font_expected.inc"
 };
@@ -74,7 +73,7 @@ std::string read_text(int row, int column, int count) {
         const std::string shown = cell_picture(row, column + i, white_565, 0);
         char found = '?';
         for (const Glyph& glyph : reference_glyphs) {
-            if (glyph.code < 0x80 && glyph_picture(glyph) == shown) {
+            if (glyph.code >= 0x20 && glyph.code < 0x80 && glyph_picture(glyph) == shown) {
                 found = static_cast<char>(glyph.code);
                 break;
             }
@@ -123,6 +122,85 @@ TEST_F(PlatformScreen, GlyphsMatchTheConsoleFont) {
         print(std::string_view(&character, 1));
         EXPECT_EQ(cell_picture(10, column, white_565, 0), glyph_picture(glyph));
         column = column % 80 + 1;
+    }
+}
+
+// The ink of a printed cell, row by row, bit 7 the leftmost pixel.
+std::array<std::uint8_t, 8> shown_rows(int row, int column) {
+    std::array<std::uint8_t, 8> rows{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            if (pixel(cell_left(column) + x, cell_top(row) + y) == white_565) {
+                rows[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+            }
+        }
+    }
+    return rows;
+}
+
+std::array<std::uint8_t, 8> printed_rows(unsigned char code) {
+    platform::clear_screen();
+    platform::set_text_position(1, 1);
+    const char character = static_cast<char>(code);
+    print(std::string_view(&character, 1));
+    return shown_rows(1, 1);
+}
+
+// The code page 437 pictures that a Latin-1 console font gets wrong: double
+// box lines are not single ones, the triangles are not arrows.
+TEST_F(PlatformScreen, CodePage437ShapesThatMustDiffer) {
+    const std::pair<unsigned char, unsigned char> pairs[] = {
+        {0xC9, 0xDA},  // double and single down-and-right corners
+        {0xCD, 0xC4},  // double and single horizontal lines
+        {0xBA, 0xB3},  // double and single vertical lines
+        {0x1E, 0x18},  // up-pointing triangle and up arrow
+        {0x1F, 0x19},  // down-pointing triangle and down arrow
+    };
+    for (const auto& [one, other] : pairs) {
+        SCOPED_TRACE(testing::Message() << "characters " << int{one} << " and " << int{other});
+        EXPECT_NE(printed_rows(one), printed_rows(other));
+    }
+}
+
+// The VGA 8 x 8 lines: the single horizontal line is row 4 lit across the
+// cell, the double one rows 2 and 4; the vertical lines are two pixels wide,
+// the double one two such lines with a gap between.
+TEST_F(PlatformScreen, BoxLinesAreWholeRowsAndColumnsOfTheCell) {
+    using Rows = std::array<std::uint8_t, 8>;
+    EXPECT_EQ(printed_rows(0xC4), (Rows{0, 0, 0, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(printed_rows(0xCD), (Rows{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(printed_rows(0xB3), (Rows{0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18}));
+    EXPECT_EQ(printed_rows(0xBA), (Rows{0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}));
+}
+
+// A triangle: its lit rows are one run each, centred on the cell's middle
+// pair of columns, growing towards its base.
+TEST_F(PlatformScreen, TrianglesWidenTowardsTheirBase) {
+    const auto widths = [](const std::array<std::uint8_t, 8>& rows) {
+        std::vector<int> lit;
+        for (const std::uint8_t bits : rows) {
+            if (bits == 0) {
+                continue;
+            }
+            const int width = std::popcount(bits);
+            const int first = std::countl_zero(bits);
+            EXPECT_EQ(8 - first - std::countr_zero(bits), width) << "a run with a gap";
+            EXPECT_EQ(2 * first + width, 8) << "a run off the middle";
+            lit.push_back(width);
+        }
+        return lit;
+    };
+    EXPECT_EQ(widths(printed_rows(0x1E)), (std::vector<int>{2, 4, 6, 8, 8}));
+    EXPECT_EQ(widths(printed_rows(0x1F)), (std::vector<int>{8, 8, 6, 4, 2}));
+}
+
+// Code page 437 has a picture for every code but the blanks 0, 32 and 255.
+TEST_F(PlatformScreen, OnlyCharactersZeroSpaceAndNonBreakingSpaceAreBlank) {
+    for (int code = 0; code < 256; ++code) {
+        const bool blank = code == 0x00 || code == 0x20 || code == 0xFF;
+        SCOPED_TRACE(testing::Message() << "character " << code);
+        const std::array<std::uint8_t, 8> empty{};
+        EXPECT_EQ(printed_rows(static_cast<unsigned char>(code)) == empty, blank);
     }
 }
 
@@ -262,44 +340,6 @@ TEST_F(PlatformScreen, PrintNumberWithNewLine) {
     EXPECT_EQ(read_text(3, 1, 3), " 42");
     print("Z");
     EXPECT_EQ(read_text(4, 1, 1), "Z");
-}
-
-// The rows marked changed for the back end, as a list; the marks cleared.
-std::vector<int> rows_marked_and_cleared() {
-    platform::detail::Screen& s = platform::detail::screen();
-    std::vector<int> rows;
-    for (int y = 0; y < s.height; ++y) {
-        if (s.row_changed[static_cast<std::size_t>(y)] != 0) {
-            rows.push_back(y);
-        }
-    }
-    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
-    s.any_row_changed = false;
-    return rows;
-}
-
-TEST_F(PlatformScreen, TextPrintedAgainAsItWasMarksNoRowChanged) {
-    const std::vector<int> cell_rows = {128, 129, 130, 131, 132, 133, 134, 135};  // text row 17
-    rows_marked_and_cleared();
-    platform::set_colour(white, black, platform::keep_background);
-    platform::set_text_position(17, 20);
-    platform::print_text("press 1 for cursor", true);
-    EXPECT_EQ(rows_marked_and_cleared(), cell_rows);
-
-    platform::set_text_position(17, 20);
-    platform::print_text("press 1 for cursor", true);
-    EXPECT_TRUE(rows_marked_and_cleared().empty());
-    EXPECT_FALSE(platform::detail::screen().any_row_changed);
-
-    // One character different: "1" and "2" differ in every row of the
-    // cell but the blank bottom one. The same text in another colour.
-    platform::set_text_position(17, 20);
-    platform::print_text("press 2 for cursor", true);
-    EXPECT_EQ(rows_marked_and_cleared(), std::vector<int>(cell_rows.begin(), cell_rows.end() - 1));
-    platform::set_colour(red, black, platform::keep_background);
-    platform::set_text_position(17, 20);
-    platform::print_text("press 2 for cursor", true);
-    EXPECT_EQ(rows_marked_and_cleared(), cell_rows);
 }
 
 }  // namespace

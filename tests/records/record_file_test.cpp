@@ -1,5 +1,8 @@
 // Loading the best scores from "high.dat" and the thumbnails beside it.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -218,6 +221,57 @@ TEST_F(LoadRecords, LeavesTheScoresAtZeroWhenNoFileCanBeOpenedOrCreated) {
     }
     EXPECT_EQ(best_of(records), (Scores{0, 0, 0}));
     EXPECT_TRUE(fs::is_empty(directory()));
+}
+
+// A terminal of its own: the controlling side of a new pseudo-terminal, and
+// the name of the terminal side.
+struct PseudoTerminal {
+    int controller = -1;
+    std::string terminal;
+    PseudoTerminal() {
+        controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller >= 0 && (::grantpt(controller) != 0 || ::unlockpt(controller) != 0)) {
+            ::close(controller);
+            controller = -1;
+        }
+        if (controller >= 0) {
+            terminal = ::ptsname(controller);
+        }
+    }
+    ~PseudoTerminal() {
+        if (controller >= 0) {
+            ::close(controller);
+        }
+    }
+};
+
+// A record name that is a link to a terminal: a game with no controlling
+// terminal (a session of its own, as when started from a desktop) loads its
+// records and still has none, for the record file and for each picture.
+TEST_F(LoadRecords, NoRecordNameMakesATerminalTheControllingTerminal) {
+    const PseudoTerminal pty;
+    if (pty.controller < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here";
+    }
+    for (const char* name : {"high.dat", "high0.bmp", "high2.bmp"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::symlink(pty.terminal.c_str(), name), 0);
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            if (::setsid() < 0) {
+                ::_exit(3);
+            }
+            load_records(records);
+            const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+            ::_exit(controlling >= 0 ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(game, &status, 0), game);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the controlling terminal";
+        ::unlink(name);
+    }
 }
 
 }  // namespace

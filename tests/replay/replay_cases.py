@@ -23,8 +23,8 @@ sys.dont_write_bytecode = True  # leave no cache beside the sources
 from replay_support import (
     ARENA_RADIUS, BEST_TALLY_COLOUR, CAPTURE_COLOUR, CENTRE_X, CENTRE_Y, ESCAPE_COLOUR, FRAME_MS, TALLY_COLOUR,
     CheckFailed, Checker, Sandbox, circle_extremes, distance_from_centre, file_bytes, load_glyphs, moved,
-    paint_text, play, read_shot, runs_of, known_step, tally_centre, text_differences, thumbnail_block,
-    thumbnail_header, thumbnail_pixel_bytes, to_565)
+    paint_text, play, read_shot, replay_command, runs_of, known_step, tally_centre, text_differences,
+    thumbnail_block, thumbnail_header, thumbnail_pixel_bytes, to_565)
 
 START_CHASERS = {0: 81, 1: 9, 2: 1}
 ESCAPE, SURVIVAL, MAXRUN = 0, 1, 2
@@ -579,7 +579,8 @@ def run_replay_alone(args, box, argv, script_text=None, name="play.script"):
     if script_text is not None:
         with open(os.path.join(box.directory, name), "w") as f:
             f.write(script_text)
-    return subprocess.run([args.replay] + argv, cwd=box.directory, capture_output=True, text=True, timeout=600)
+    return subprocess.run(replay_command(args.replay) + argv, cwd=box.directory, capture_output=True, text=True,
+                          timeout=600)
 
 
 def case_errors(c, args):
@@ -704,11 +705,13 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--replay", required=True)
+    parser.add_argument("--runner", action="append", default=[],
+                        help="a program (then its arguments, one per --runner) that runs the replay program")
     parser.add_argument("--source", required=True, help="the top of the source tree")
     parser.add_argument("--regenerate", action="store_true", help="golden cases: write the trace instead")
     parser.add_argument("case", help=" ".join(list(CASES) + [f"golden:{name}" for name in GOLDEN]))
     args = parser.parse_args()
-    args.replay = os.path.abspath(args.replay)
+    args.replay = args.runner + [os.path.abspath(args.replay)]
     args.source = os.path.abspath(args.source)
     c = Checker(args.case)
     try:

@@ -5,7 +5,7 @@ picture file's headers and the text cells.
 Nothing here calls the game's code or works its rules out again step by
 step: the checks hold the game to values worked by hand from its rules, and
 the glyphs come from the console-font table that tests/font_reference.py
-reads out of Debian's Lat15-VGA8 font.
+reads out of Debian's console-data fonts.
 """
 
 import math
@@ -106,12 +106,19 @@ def script_seed(script_text):
     return None
 
 
+def replay_command(replay):
+    """The command line that starts the replay program: its path, or a list
+    of a runner and its arguments ending with the program (Node and the .js
+    of the WebAssembly build)."""
+    return list(replay) if isinstance(replay, (list, tuple)) else [replay]
+
+
 def play(replay, script_text, directory, seed=None, extra_args=(), trace=True):
     """Plays a script in `directory` (the game's files and the shots go there)."""
     script_path = os.path.join(directory, "play.script")
     with open(script_path, "w") as f:
         f.write(script_text)
-    args = [replay]
+    args = replay_command(replay)
     seed = seed if seed is not None else script_seed(script_text)
     if seed is not None:
         args += ["--seed", str(seed)]

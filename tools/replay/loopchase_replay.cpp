@@ -5,7 +5,13 @@
 //
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
-// still running as the virtual clock passed the limit.
+// still running as the virtual clock passed the limit; 4 when the game ended
+// but a shot or the trace could not be written.
+//
+// The script is checked whole before the game starts. A regular file is
+// then read again as the game plays, one line at a time; a script that
+// cannot be read twice (a pipe) is held in memory from the first reading.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,18 +20,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/internal/headless.h"
 #include "replay/script.h"
 #include "play/run_loop.h"
 #include "shell/game.h"
+#include "trace.h"
 
 namespace {
 
 constexpr const char* program = "loopchase-replay";
+constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 struct Options {
@@ -37,17 +48,7 @@ struct Options {
     std::string script_file;
 };
 
-struct TraceWriter {
-    std::FILE* file = nullptr;
-    int run = 0;
-    int visit = 0;
-    // The reading of the current frame's marker step.
-    std::int32_t mouse_x = 0;
-    std::int32_t mouse_y = 0;
-    std::int32_t buttons = 0;
-};
-
-TraceWriter trace;
+replay::TraceWriter trace;
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nusage: %s [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT\n", program,
@@ -115,6 +116,15 @@ public:
     ScriptFile& operator=(const ScriptFile&) = delete;
 
     bool is_open() const { return file_ != nullptr; }
+
+    // A regular file reads the same a second time; a pipe does not.
+    bool can_be_read_again() const {
+        struct stat status {};
+        return ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    // The line of the event that next() gave last.
+    int line_number() const { return line_number_; }
 
     // The next event; false at the end of the script or at its first fault,
     // which error() then describes (line 0 for a fault of reading).
@@ -198,24 +208,6 @@ std::string current_directory() {
     return buffer.data();
 }
 
-// 64-bit FNV-1a over chasers 1 to 300: the little-endian bytes of x, then y.
-std::uint64_t hash_chasers(const ChaserArray& chasers) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const auto add = [&hash](float value) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte) {
-            hash ^= (bits >> (8 * byte)) & 0xFFu;
-            hash *= 0x100000001b3ULL;
-        }
-    };
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(max_chasers); ++i) {
-        add(chasers[i].x);
-        add(chasers[i].y);
-    }
-    return hash;
-}
-
 void note_marker_step(const Player& player) {
     trace.mouse_x = player.mouse_x;
     trace.mouse_y = player.mouse_y;
@@ -229,35 +221,76 @@ void write_frame(const FrameView& frame) {
     if (trace.file == nullptr) {
         return;
     }
-    const std::int64_t now = platform::headless::now_ns();
-    std::fprintf(trace.file,
-                 "%d %d %" PRId32 " %" PRId64 ".%03" PRId64 " %u %" PRId32 " %" PRId32 " %" PRId32
-                 " %.9g %.9g %" PRId32 " %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32
-                 " %d %d %016" PRIx64 "\n",
-                 trace.run, trace.visit, frame.frame, now / 1'000'000, now % 1'000'000 / 1'000,
-                 static_cast<unsigned>(frame.settings.mode), trace.mouse_x, trace.mouse_y, trace.buttons,
-                 static_cast<double>(frame.player.x), static_cast<double>(frame.player.y), frame.run.chaser_count,
-                 frame.run.ring_state, frame.run.ring_x, frame.run.ring_y, frame.player.carried, frame.player.banked,
-                 frame.player.streak_best, frame.run.end_code, frame.run.quit_flag, hash_chasers(frame.chasers));
+    replay::write_trace_line(trace, platform::headless::now_ns(), frame);
 }
 
 void count_visit() { ++trace.visit; }
 
 std::int64_t limit_for_message_ns = 0;
 
-// The events the game plays, from the script, with screenshots named
-// relative to the directory the program was started in.
+// The events the game plays, from the script file or from the events held
+// in memory, with screenshots named relative to the directory the program
+// was started in.
+struct ScriptedEvent {
+    platform::headless::Event event;
+    int line = 0;
+};
+
 ScriptFile* playing_script = nullptr;
+std::vector<ScriptedEvent> held_events;
+std::size_t next_held_event = 0;
+std::string script_name;
 std::string start_directory;
 
-bool next_scripted_event(platform::headless::Event& event) {
-    if (!playing_script->next(event)) {
+// The script lines of the shots handed to the game and not taken yet.
+std::deque<int> pending_shot_lines;
+bool something_not_written = false;
+
+bool next_event_of_script(ScriptedEvent& scripted) {
+    if (playing_script != nullptr) {
+        if (!playing_script->next(scripted.event)) {
+            return false;
+        }
+        scripted.line = playing_script->line_number();
+        return true;
+    }
+    if (next_held_event >= held_events.size()) {
         return false;
     }
-    if (event.kind == platform::headless::EventKind::shot && event.file.front() != '/') {
-        event.file = start_directory + "/" + event.file;
-    }
+    scripted = std::move(held_events[next_held_event++]);
     return true;
+}
+
+bool next_scripted_event(platform::headless::Event& event) {
+    ScriptedEvent scripted;
+    if (!next_event_of_script(scripted)) {
+        return false;
+    }
+    if (scripted.event.kind == platform::headless::EventKind::shot) {
+        if (scripted.event.file.front() != '/') {
+            scripted.event.file = start_directory + "/" + scripted.event.file;
+        }
+        pending_shot_lines.push_back(scripted.line);
+    }
+    event = std::move(scripted.event);
+    return true;
+}
+
+void report_shot(const platform::headless::Event& event, bool written) {
+    int line = 0;
+    if (!pending_shot_lines.empty()) {
+        line = pending_shot_lines.front();
+        pending_shot_lines.pop_front();
+    }
+    if (written) {
+        return;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(event.file, error);
+    const bool other_kind = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), line, event.file.c_str(),
+                 other_kind ? "not a regular file, left as it is" : "the picture could not be written");
+    something_not_written = true;
 }
 
 [[noreturn]] void stop_at_limit() {
@@ -277,35 +310,70 @@ bool next_scripted_event(platform::headless::Event& event) {
 
 }  // namespace
 
+namespace {
+
+bool cannot_open(const ScriptFile& script, const Options& options) {
+    if (script.is_open()) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
+                 std::strerror(errno));
+    return true;
+}
+
+// Reads the whole script once, checking every line; the events are kept
+// when the script cannot be read a second time. False after the message.
+bool check_script(ScriptFile& script, const Options& options, std::int64_t& last_line_ns) {
+    const bool hold = !script.can_be_read_again();
+    platform::headless::Event event;
+    while (script.next(event)) {
+        last_line_ns = event.time_ns;
+        if (hold) {
+            held_events.push_back({event, script.line_number()});
+        }
+    }
+    if (script.failed()) {
+        std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
+                     script.error().reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+// False, after a message, when any of the trace did not reach its file.
+bool finish_trace(std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, const Options& options) {
+    if (!trace_file) {
+        return true;
+    }
+    const bool written = std::fflush(trace_file.get()) == 0 && std::ferror(trace_file.get()) == 0;
+    const bool closed = std::fclose(trace_file.release()) == 0;
+    trace.file = nullptr;
+    if (written && closed) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s: the trace could not be written\n", program, options.trace_file.c_str());
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    script_name = options.script_file;
 
-    // A first reading checks the whole script before the game starts.
     std::int64_t last_line_ns = 0;
-    {
-        ScriptFile script(options.script_file);
-        if (!script.is_open()) {
-            std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        platform::headless::Event event;
-        while (script.next(event)) {
-            last_line_ns = event.time_ns;
-        }
-        if (script.failed()) {
-            std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
-                         script.error().reason.c_str());
-            return 2;
-        }
-    }
-    ScriptFile script(options.script_file);
-    if (!script.is_open()) {
-        std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
-                     std::strerror(errno));
+    ScriptFile first_reading(options.script_file);
+    if (cannot_open(first_reading, options) || !check_script(first_reading, options, last_line_ns)) {
         return 2;
     }
-    playing_script = &script;
+    std::unique_ptr<ScriptFile> second_reading;
+    if (first_reading.can_be_read_again()) {
+        second_reading = std::make_unique<ScriptFile>(options.script_file);
+        if (cannot_open(*second_reading, options)) {
+            return 2;
+        }
+        playing_script = second_reading.get();
+    }
     start_directory = current_directory();
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
@@ -330,12 +398,14 @@ int main(int argc, char** argv) {
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
     platform::headless::set_event_source(next_scripted_event);
     set_marker_step_observer(note_marker_step);
+    platform::headless::set_shot_observer(report_shot);
     set_frame_observer(write_frame);
     set_title_left_observer(count_visit);
 
     const int status = run_game();
-    if (trace.file != nullptr && std::fflush(trace.file) != 0) {
-        std::fprintf(stderr, "%s: %s: the trace could not be written\n", program, options.trace_file.c_str());
+    const bool trace_written = finish_trace(trace_file, options);
+    if (!trace_written || something_not_written) {
+        return status_not_written;
     }
     return status;
 }

@@ -33,6 +33,7 @@ struct State {
     std::array<bool, 128> key_down{};
     std::int64_t limit_ns = -1;
     LimitHandler limit_handler = nullptr;
+    ShotObserver shot_observer = nullptr;
 };
 
 State& state() {
@@ -115,6 +116,8 @@ void set_limit(std::int64_t limit_ns, LimitHandler handler) {
     s.limit_handler = handler;
 }
 
+void set_shot_observer(ShotObserver observer) { state().shot_observer = observer; }
+
 std::int64_t now_ns() { return state().now_ns; }
 
 void apply(const Event& event) {
@@ -142,9 +145,13 @@ void apply(const Event& event) {
         case EventKind::close:
             core::register_key_stroke();
             break;
-        case EventKind::shot:
-            write_screenshot(event.file.c_str());
+        case EventKind::shot: {
+            const bool written = write_screenshot(event.file.c_str());
+            if (s.shot_observer != nullptr) {
+                s.shot_observer(event, written);
+            }
             break;
+        }
     }
 }
 
@@ -165,8 +172,8 @@ bool write_screenshot(const char* file_name) {
     if (!screen.open) {
         return false;
     }
-    return detail::write_file_replacing(
-        file_name, detail::encode_bmp(screen.width, screen.height, screen.pixels.data()));
+    return replace_file(file_name,
+                        detail::encode_bmp(screen.width, screen.height, screen.pixels.data()));
 }
 
 }  // namespace headless

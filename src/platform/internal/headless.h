@@ -52,6 +52,10 @@ void set_event_source(EventSource source);
 using LimitHandler = void (*)();
 void set_limit(std::int64_t limit_ns, LimitHandler handler);
 
+// Called after each shot event with whether its picture was written.
+using ShotObserver = void (*)(const Event& event, bool written);
+void set_shot_observer(ShotObserver observer);
+
 std::int64_t now_ns();
 
 // Direct input for tests, applied at once as an event of the same kind would be.
@@ -64,7 +68,9 @@ int screen_height();
 const std::uint16_t* screen_pixels();
 std::uint16_t screen_pixel(int x, int y);
 
-// Writes the screen as it is now as a 24-bit BMP; false when it cannot.
+// Writes the screen as it is now as a 24-bit BMP, by the rules of
+// platform::replace_file (a regular file or a new name only); false when it
+// cannot.
 bool write_screenshot(const char* file_name);
 
 }  // namespace platform::headless

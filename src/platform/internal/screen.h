@@ -56,18 +56,45 @@ constexpr std::uint32_t widen_565(std::uint16_t pixel) {
 }
 
 // The nearest pixel of a float32 position, halves away from zero; nothing for
-// NaN or a position far outside any screen.
+// NaN or a position far outside any screen (a float32 rounds to within
+// +-1e9 exactly when it lies within, since every float32 beyond 2^23 is
+// whole). In double precision a float32 below 1e9 in size plus a half is
+// exact, or (below 2^-29 in size) rounds to a value between the same two
+// whole numbers, so the sum truncated toward zero is the rounded position.
 inline std::optional<int> nearest_pixel(float position) {
-    const double rounded = std::round(static_cast<double>(position));
-    if (!(rounded > -1.0e9 && rounded < 1.0e9)) {
+    if (!(position > -1.0e9f && position < 1.0e9f)) {
         return std::nullopt;
     }
-    return static_cast<int>(rounded);
+    const double value = position;
+    return static_cast<int>(value + std::copysign(0.5, value));
+}
+
+// The pixel a float32 position lands on along an axis of `size` pixels (at
+// most 2^23), or -1 when it lands outside: the same rounding, for the
+// positions that land on 0 to size - 1, which lie above -0.5 and below
+// size - 0.5; then the sum with a half is positive and its truncation
+// rounds halves up.
+inline int pixel_on_axis(float position, int size) {
+    if (!(position > -0.5f && position < static_cast<float>(size) - 0.5f)) {
+        return -1;
+    }
+    return static_cast<int>(static_cast<double>(position) + 0.5);
 }
 
 inline void mark_row_changed(Screen& s, int y) {
     s.row_changed[static_cast<std::size_t>(y)] = 1;
     s.any_row_changed = true;
+}
+
+// Writes one screen pixel known to be on the screen; its row counts as
+// changed only when the pixel does.
+inline void write_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
+    std::uint16_t& at = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                                 static_cast<std::size_t>(x)];
+    if (at != pixel) {
+        at = pixel;
+        mark_row_changed(s, y);
+    }
 }
 
 inline void mark_all_rows_changed(Screen& s) {

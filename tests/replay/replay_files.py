@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The files of whole games played by loopchase-replay: two games racing to
+save in one directory, shots onto names that are no regular file, a trace
+that cannot be written, and a script that comes through a pipe.
+
+    replay_files.py --replay BIN --source DIR CASE
+
+Exit status 0 when every check of the case holds, 1 otherwise.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SURVIVAL_OFFSET = 384
+PROGRAM = "loopchase-replay: "
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+
+    def equal(self, got, expected, message):
+        self.check(got == expected, f"{message}: got {got!r}, expected {expected!r}")
+
+
+class Sandbox:
+    """A temporary directory, removed afterwards."""
+
+    def __enter__(self):
+        self.directory = tempfile.mkdtemp(prefix="loopchase-replay-files-")
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.directory, *names)
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+        return self.path(name)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def script_path(args, name):
+    return os.path.join(args.source, "tests", "replay", "scripts", name)
+
+
+def survival_best(high_dat):
+    if high_dat is None or len(high_dat) < SURVIVAL_OFFSET + 4:
+        return None
+    return struct.unpack_from("<i", high_dat, SURVIVAL_OFFSET)[0]
+
+
+def run(args, argv, cwd, **kwargs):
+    return subprocess.run([args.replay] + argv, cwd=cwd, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+# Two games in one directory ---------------------------------------------------
+
+# Both play SURVIVAL with seed 1: road.script escapes with 3 rings,
+# back_to_title.script with 2. Each saves its score over the empty record
+# file it found at start-up.
+HIGH, LOW = ("road.script", 3), ("back_to_title.script", 2)
+
+
+def play_alone(args, script):
+    """The record files a game leaves when it plays alone."""
+    with Sandbox() as box:
+        os.mkdir(box.path("game"))
+        result = run(args, ["--seed", "1", "--dir", "game", script_path(args, script)], box.directory)
+        if result.returncode != 0:
+            raise RuntimeError(f"{script} alone: exit {result.returncode}: {result.stderr}")
+        return read_bytes(box.path("game", "high.dat")), read_bytes(box.path("game", "high1.bmp"))
+
+
+def case_race(c, args):
+    """Many races of the two games, one started a moment after the other,
+    each way round: the record file ends with the higher score, and the
+    picture beside it is that game's own."""
+    pictures = {}
+    for script, score in (HIGH, LOW):
+        high_dat, picture = play_alone(args, script)
+        c.equal(survival_best(high_dat), score, f"{script} alone: best score")
+        pictures[script] = picture
+    c.check(pictures[HIGH[0]] != pictures[LOW[0]], "the two games' pictures differ")
+    delays = random.Random(7)
+    trials = 60
+    for trial in range(trials):
+        first, second = (HIGH, LOW) if trial % 2 == 0 else (LOW, HIGH)
+        delay = delays.uniform(0.0, 0.006)
+        with Sandbox() as box:
+            for name in ("game", "a", "b"):
+                os.mkdir(box.path(name))
+            argv = lambda script: ["--seed", "1", "--dir", box.path("game"), script_path(args, script)]
+            games = [subprocess.Popen([args.replay] + argv(first[0]), cwd=box.path("a"),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)]
+            time.sleep(delay)
+            games.append(subprocess.Popen([args.replay] + argv(second[0]), cwd=box.path("b"),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+            for game in games:
+                game.wait(timeout=120)
+                c.equal(game.returncode, 0, f"trial {trial}: exit status")
+            where = f"trial {trial} ({first[0]} then {second[0]} after {delay * 1000:.2f} ms)"
+            c.equal(survival_best(read_bytes(box.path("game", "high.dat"))), HIGH[1], f"{where}: best score")
+            c.check(read_bytes(box.path("game", "high1.bmp")) == pictures[HIGH[0]],
+                    f"{where}: the picture is not the one of the game with the best score")
+            left = sorted(n for n in os.listdir(box.path("game")) if n.endswith(".tmp"))
+            c.equal(left, [], f"{where}: temporary files left")
+
+
+# Shots --------------------------------------------------------------------------
+
+SHOT_SCRIPT = "0 mouse 600 100 0\n700 shot {target}\n720 shot after.bmp\n750 press esc\n"
+
+
+def make_device(path):
+    """A character device like /dev/null at `path`; False where none may be made."""
+    try:
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        return True
+    except (PermissionError, OSError):
+        return False
+
+
+def case_shots(c, args):
+    """A shot writes a regular file or a new name; any other target, and a
+    write that fails, is named with the script's line, left as it was, and
+    the program ends with status 4 after playing the rest of the script."""
+    targets = [
+        # (what, set-up, target, written, check of the target afterwards)
+        ("a pipe", lambda b: os.mkfifo(b.path("pipe")), "pipe", False,
+         lambda b: stat.S_ISFIFO(os.lstat(b.path("pipe")).st_mode)),
+        ("a directory", lambda b: os.mkdir(b.path("folder")), "folder", False,
+         lambda b: os.path.isdir(b.path("folder")) and os.listdir(b.path("folder")) == []),
+        ("a link to a pipe", lambda b: (os.mkfifo(b.path("pipe")), os.symlink("pipe", b.path("link"))), "link",
+         False, lambda b: os.path.islink(b.path("link")) and stat.S_ISFIFO(os.lstat(b.path("pipe")).st_mode)),
+        ("a device", lambda b: make_device(b.path("null")) or os.mkfifo(b.path("null")), "null", False,
+         lambda b: not stat.S_ISREG(os.lstat(b.path("null")).st_mode)),
+        ("a missing directory", lambda b: None, "no/such/shot.bmp", False,
+         lambda b: not os.path.exists(b.path("no"))),
+        ("a regular file", lambda b: b.write("old.bmp", "old"), "old.bmp", True,
+         lambda b: os.path.getsize(b.path("old.bmp")) == 921654),
+        ("a new name", lambda b: None, "new.bmp", True, lambda b: os.path.getsize(b.path("new.bmp")) == 921654),
+    ]
+    for what, set_up, target, written, still in targets:
+        with Sandbox() as box:
+            set_up(box)
+            box.write("play.script", SHOT_SCRIPT.format(target=target))
+            result = run(args, ["play.script"], box.directory)
+            c.equal(result.returncode, 0 if written else 4, f"{what}: exit status")
+            c.check(still(box), f"{what}: the target is not as it should be")
+            c.check(os.path.getsize(box.path("after.bmp")) == 921654, f"{what}: the next shot was not taken")
+            if written:
+                c.equal(result.stderr, "", f"{what}: message")
+            else:
+                c.check(result.stderr.startswith(PROGRAM + "play.script:2: shot ") and target in result.stderr,
+                        f"{what}: message {result.stderr!r} does not name play.script:2 and {target}")
+            c.check(os.path.exists(box.path("high.dat")), f"{what}: the game did not play")
+
+
+# The trace and the script -------------------------------------------------------
+
+def case_trace(c, args):
+    """A trace that cannot be written ends the program with status 4 and a
+    message; the same play with a trace it can write ends with 0."""
+    text = "0 mouse 600 100 0\n750 press esc\n"
+    for what, trace, status in (("/dev/full", "/dev/full", 4), ("a file", "play.trace", 0)):
+        with Sandbox() as box:
+            box.write("play.script", text)
+            result = run(args, ["--trace", trace, "play.script"], box.directory)
+            c.equal(result.returncode, status, f"{what}: exit status")
+            if status == 4:
+                c.equal(result.stderr.strip(), PROGRAM + "/dev/full: the trace could not be written",
+                        f"{what}: message")
+
+
+def case_pipe(c, args):
+    """A script through a pipe plays as the same script from a file: the same
+    trace and record files. A bad line in a piped script stops the program
+    before the game starts."""
+    road = script_path(args, "road.script")
+    with open(road) as f:
+        text = f.read()
+    outcomes = []
+    for how in ("file", "pipe"):
+        with Sandbox() as box:
+            os.mkdir(box.path("game"))
+            argv = ["--seed", "1", "--dir", "game", "--trace", "play.trace"]
+            if how == "file":
+                result = run(args, argv + [road], box.directory)
+            else:
+                result = run(args, argv + ["/dev/stdin"], box.directory, input=text)
+            c.equal(result.returncode, 0, f"{how}: exit status")
+            outcomes.append((read_bytes(box.path("play.trace")), read_bytes(box.path("game", "high.dat"))))
+    c.check(outcomes[0][0], "file: no trace")
+    c.check(outcomes[0] == outcomes[1], "the piped script played differently from the file")
+
+    with Sandbox() as box:
+        os.mkdir(box.path("game"))
+        bad = "0 mouse 600 100 0\n750 mouse 300 300 1\n# comment\n99999 bogus\n"
+        result = run(args, ["--dir", "game", "/dev/stdin"], box.directory, input=bad)
+        c.equal(result.returncode, 2, "bad piped line: exit status")
+        c.check(result.stderr.startswith(PROGRAM + "/dev/stdin:4:"), f"bad piped line: message {result.stderr!r}")
+        c.equal(os.listdir(box.path("game")), [], "bad piped line: the game started")
+
+
+CASES = {"race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    args.source = os.path.abspath(args.source)
+    args.replay = os.path.abspath(args.replay)
+    c = Checks()
+    CASES[args.case](c, args)
+    for failure in c.failures:
+        print("FAILED:", failure)
+    print(f"{args.case}: {'ok' if not c.failures else f'{len(c.failures)} failures'}")
+    return 0 if not c.failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,348 @@
+#!/usr/bin/python3
+"""The whole game in headless Chromium, on the site as a web server serves
+it, played with the page's mouse and keys and read back from the canvas:
+
+  the title page (the red box and the green line at their pixels, the
+  title and the mode line in the console font); the middle and the right
+  button in the mode zone choosing SURVIVAL and MAXRUN; the left button
+  below the green line starting a run (the arena appears); the pointer
+  steering the marker; a ring collected and the marker steered out
+  (ESCAPE!, the record saved); the right button back to the title page
+  with the new thumbnail; Esc during play ending the game (the page says
+  so and offers to start again); after a reload, the record of the first
+  visit on the title page: the same thumbnail, and its score in the
+  stored high.dat. Without the pointer lock: the absolute position steers,
+and off the canvas there is no reading.
+
+The page around it: the canvas as large as fits with its aspect and crisp
+pixels, Alt+Enter in and out of full screen; the record files downloaded
+as they are stored; imported files, a good picture and a broken one, read
+by the game's loaders when it starts again; one sentence for a browser
+without WebAssembly, and for storage that cannot be opened (the game still
+plays).
+
+    browser_test.py SITE_FOLDER
+"""
+
+import os
+import struct
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+
+from browser_support import MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
+from game_on_page import (MODE_COLOUR, TITLE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
+                          page_message, shows_text, start_run, steer, title_page_shown)
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+# MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
+# to the nearest pixel), and the offset of its best score in high.dat. A run
+# of MAXRUN has one chaser and a second after the ring: the autopilot
+# gets its ring and out far more often than among SURVIVAL's swarm.
+THUMBNAIL = (427, 320, 160, 120)
+MAXRUN_OFFSET = 896
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, condition, what):
+        print(("pass: " if condition else "FAIL: ") + what, flush=True)
+        if not condition:
+            self.failures += 1
+        return bool(condition)
+
+    def require(self, condition, what):
+        if not self.check(condition, what):
+            raise SystemExit(1)
+
+
+def first_visit(browser, address, checks):
+    browser.driver.get(address)
+    checks.require(browser.run("return document.title") == "loopchase", "the page's title is loopchase")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "the title page: the red box outline from (1, 30) to (639, 50) and the green line at row 168")
+    checks.check(shows_text(browser, 1, 30, "loopchase", TITLE_COLOUR), "the title in the console font")
+    checks.check(shows_text(browser, 3, 28, "GAME MODE:ESCAPE", MODE_COLOUR), "the mode line shows ESCAPE")
+
+    browser.click(600, 40, MIDDLE)
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "SURVIVAL    ", MODE_COLOUR), 5),
+        "the middle button in the red box chooses SURVIVAL")
+    browser.click(40, 40, RIGHT)
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "MAXRUN      ", MODE_COLOUR), 5),
+        "the right button in the red box chooses MAXRUN")
+
+    for attempt in range(4):
+        start_run(browser)
+        checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5),
+                       "a left click below the green line starts a run: the arena outline")
+        if attempt == 0:
+            start = browser.await_condition("marker", lambda: marker(browser), 3)
+            steer(browser, 150, 0)
+            moved = browser.await_condition(
+                "steered", lambda: (lambda m: m if m and m[0] >= (start or (320,))[0] + 10 else None)(marker(browser)), 3)
+            checks.check(start is not None and moved is not None and abs(moved[1] - start[1]) <= 1,
+                         f"the pointer right of the centre steers the marker right: from {start} to {moved}")
+        if collect_ring_and_escape(browser):
+            break
+        # Captured (or too slow): a left click on the results screen starts the next run.
+    else:
+        checks.require(False, "a ring collected and the marker steered out within four runs")
+    checks.check(True, "a ring collected and the marker steered out: ESCAPE!")
+    checks.check(browser.await_condition(
+        "saving", lambda: shows_text(browser, 10, 1, "saving..", MODE_COLOUR), 3),
+        "the results screen says the record is being saved")
+
+    browser.click(320, 300, RIGHT)
+    checks.require(browser.await_condition("title again", lambda: title_page_shown(browser), 5),
+                   "the right button on the results screen goes back to the title page")
+    thumbnail = browser.await_condition(
+        "thumbnail", lambda: (lambda r: r if any(r[i] for i in range(0, len(r), 4)) else None)(
+            browser.region(*THUMBNAIL)), 3)
+    checks.require(thumbnail is not None, "the title page shows MAXRUN's new thumbnail")
+
+    start_run(browser)
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5), "another run starts")
+    browser.hold_key()
+    ended = browser.await_condition("ended", lambda: page_message(browser), 5)
+    checks.check(ended is not None and "ended" in ended[0] and ended[1],
+                 f"Esc during play ends the game; the page says so and offers to start again: {ended}")
+    return thumbnail
+
+
+def through_picture_file(region):
+    """The canvas bytes of a thumbnail once it has been saved and loaded
+    again: the picture file keeps green level v (6 bits) as the byte
+    v * 4 + v / 8 and loading keeps the byte's top 6 bits, so that the
+    levels from 32 up come back with their lowest bit set; red and blue come
+    back as they were."""
+    out = list(region)
+    for i in range(0, len(out), 4):
+        level = out[i + 1] >> 2
+        level = ((level << 2 | level >> 3) & 0xFF) >> 2
+        out[i + 1] = level * 4 + level // 16
+    return out
+
+
+def second_visit(browser, thumbnail, checks):
+    browser.run("document.getElementById('again').click()")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "started again: the title page")
+    expected = through_picture_file(thumbnail)
+    shown = browser.await_condition("thumbnail", lambda: browser.region(*THUMBNAIL) == expected, 3)
+    if not shown:
+        now = browser.region(*THUMBNAIL)
+        differ = [(i // 4 % THUMBNAIL[2], i // 4 // THUMBNAIL[2], now[i:i + 3], expected[i:i + 3])
+                  for i in range(0, len(now), 4) if now[i:i + 3] != expected[i:i + 3]]
+        print(f"{len(differ)} pixels differ (x, y, seen, expected): {differ[:10]}")
+    checks.check(shown, "after the reload the title page shows the thumbnail of the first visit's record "
+                        "(as its picture file keeps it)")
+    stored = browser.run("const f = Module.loopchaseRecordFiles().find(f => f.name === 'high.dat');"
+                         "return f ? Array.from(f.bytes) : null;")
+    score = struct.unpack_from("<i", bytes(stored), MAXRUN_OFFSET)[0] if stored and len(stored) >= 900 else None
+    checks.check(score is not None and score >= 1, f"the stored high.dat keeps MAXRUN's best score: {score}")
+    names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
+    checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
+
+
+def check_without_lock(browser, checks):
+    """The pointer lock given back mid-run: the absolute position over the
+    canvas steers, and off the canvas there is no reading, with which the
+    marker drives up-left at full speed on both axes, as on the desktop."""
+    browser.click(40, 40, RIGHT)  # MAXRUN: one chaser, no early capture
+    checks.require(browser.await_condition(
+        "mode", lambda: shows_text(browser, 3, 38, "MAXRUN      ", MODE_COLOUR), 5), "MAXRUN chosen again")
+    start_run(browser)
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5), "a run starts")
+    browser.run("document.exitPointerLock()")
+    checks.require(browser.await_condition("unlocked", lambda: browser.run("return !document.pointerLockElement"), 3),
+                   "the pointer lock given back")
+    browser.move(470, 240)
+    right = browser.await_condition(
+        "right", lambda: (lambda m: m if m and m[0] >= 335 and m[1] == 240 else None)(marker(browser)), 3)
+    checks.check(right is not None, f"without the lock the pointer right of the centre steers right: {right}")
+    bar_x, bar_y = browser.run("const b = document.getElementById('bar').getBoundingClientRect();"
+                               "return [Math.floor(b.left + 2), Math.floor(b.bottom - 2)];")
+    browser.move_to_page(bar_x, bar_y)
+    first = browser.await_condition(
+        "up-left", lambda: (lambda m: m if m and right and m[0] < right[0] and m[1] < 239 else None)(marker(browser)), 3)
+    time.sleep(0.1)
+    second = marker(browser)
+    diagonal = first is not None and second is not None and second[0] < first[0] and \
+        abs((first[0] - second[0]) - (first[1] - second[1])) <= 1
+    checks.check(diagonal, f"off the canvas no reading: the marker drives up-left, from {first} to {second}")
+    browser.hold_key()
+    checks.check(browser.await_condition("ended", lambda: page_message(browser), 5) is not None,
+                 "Esc ends the game again")
+
+
+# The page ------------------------------------------------------------------
+
+def canvas_fits(browser):
+    """Whether the canvas keeps the screen's aspect and fills the stage in
+    one direction (to the pixel), with crisp pixels."""
+    width, height, stage_width, stage_height, rendering = browser.run(
+        "const c = document.getElementById('canvas').getBoundingClientRect();"
+        "const s = document.getElementById('stage');"
+        "return [c.width, c.height, s.clientWidth, s.clientHeight,"
+        "        getComputedStyle(document.getElementById('canvas')).imageRendering];")
+    aspect_kept = abs(width * 3 - height * 4) <= 4
+    fills = (abs(width - stage_width) <= 1 and height <= stage_height) or \
+            (abs(height - stage_height) <= 1 and width <= stage_width)
+    return aspect_kept and fills and rendering in ("pixelated", "crisp-edges"), (width, height, stage_width, stage_height, rendering)
+
+
+def check_page(browser, checks):
+    fits, seen = canvas_fits(browser)
+    checks.check(fits, f"the canvas keeps its aspect, fills the page's stage, crisp pixels: {seen}")
+    browser.hold_key_with(Keys.ALT, Keys.ENTER)
+    full = browser.await_condition("full screen", lambda: browser.run(
+        "return document.fullscreenElement && document.fullscreenElement.id"), 3)
+    checks.check(full == "stage", f"Alt+Enter puts the game full screen: {full}")
+    checks.check(browser.await_condition("fits", lambda: canvas_fits(browser)[0], 2),
+                 f"full screen, the canvas fills the screen with its aspect: {canvas_fits(browser)[1]}")
+    browser.hold_key_with(Keys.ALT, Keys.ENTER)
+    checks.check(browser.await_condition("window", lambda: browser.run("return !document.fullscreenElement"), 3),
+                 "Alt+Enter again leaves full screen")
+
+
+def check_download(browser, checks):
+    folder = tempfile.mkdtemp(prefix="loopchase-downloads-")
+    browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    stored = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    browser.run("document.getElementById('download').click()")
+
+    def downloaded():
+        names = [n for n in os.listdir(folder) if not n.endswith(".crdownload")]
+        return sorted(names) == sorted(stored)
+    checks.check(browser.await_condition("downloads", downloaded, 5),
+                 f"the download button gives the stored record files: {sorted(os.listdir(folder))}")
+    for name, data in stored.items():
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                checks.check(f.read() == data, f"{name} downloaded byte for byte as stored")
+
+
+def solid_picture(width, height, rgb):
+    """A 24-bit bottom-up BMP of one colour, as the game writes its pictures."""
+    stride = (width * 3 + 3) // 4 * 4
+    row = bytes([rgb & 0xFF, (rgb >> 8) & 0xFF, rgb >> 16]) * width + bytes(stride - 3 * width)
+    pixels = row * height
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) +
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels)
+
+
+def check_import(browser, checks):
+    """Imported records beat the kept ones mode by mode: a high.dat with
+    ESCAPE 1 and SURVIVAL 5 brings its good SURVIVAL picture and its broken
+    ESCAPE one (shown as none); its MAXRUN 0 is below the kept record, so the
+    kept MAXRUN score and picture stay, and so does a picture sent along."""
+    kept = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    kept_maxrun = struct.unpack_from("<i", kept["high.dat"], MAXRUN_OFFSET)[0]
+    folder = tempfile.mkdtemp(prefix="loopchase-import-")
+    colour = 0xF8FC08  # exactly 5-6-5: red 31, green 63, blue 1
+    scores = bytearray(900)
+    struct.pack_into("<i", scores, 0, 1)
+    struct.pack_into("<i", scores, 384, 5)
+    files = {"high.dat": bytes(scores), "high1.bmp": solid_picture(160, 120, colour),
+             "high0.bmp": b"BM" + bytes(range(256)) * 3, "high2.bmp": solid_picture(160, 120, 0xFFFFFF),
+             "notes.txt": b"not a record file"}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    browser.run("window.beforeImport = true; document.getElementById('import-files').hidden = false")
+    browser.driver.find_element("id", "import-files").send_keys(
+        "\n".join(os.path.join(folder, name) for name in files))
+    alert = browser.await_condition("confirm", lambda: _alert(browser), 3)
+    checks.require(alert is not None, "importing asks before it takes the records")
+    alert.accept()
+    checks.require(browser.await_condition("reload", lambda: browser.run("return !window.beforeImport"), 10),
+                   "after the import the page loads again")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "after the import the game starts again: the title page")
+    good = browser.region(213, 320, 160, 120)
+    checks.check(all(tuple(good[i:i + 3]) == widened(colour) for i in range(0, len(good), 4)),
+                 "the imported SURVIVAL picture is on the title page")
+    broken = browser.region(0, 320, 160, 120)
+    checks.check(not any(broken[i] or broken[i + 1] or broken[i + 2] for i in range(0, len(broken), 4)),
+                 "the broken ESCAPE picture counts as none: its place stays black")
+    now = {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    stored = [struct.unpack_from("<i", now["high.dat"], offset)[0] for offset in (0, 384, MAXRUN_OFFSET)]
+    checks.check(stored == [1, 5, kept_maxrun], f"high.dat holds the higher score of each mode: {stored}")
+    checks.check(now.get("high2.bmp") == kept.get("high2.bmp"),
+                 "the kept MAXRUN picture stays: the imported one came with a lower score")
+    checks.check("notes.txt" not in now and "high1.bmp" in now, f"only record files are taken: {sorted(now)}")
+
+
+def _alert(browser):
+    try:
+        alert = browser.driver.switch_to.alert
+        alert.text  # noqa: B018 (raises while there is none)
+        return alert
+    except Exception:
+        return None
+
+
+def page_with(browser, address, script):
+    """The page loaded again with a script run before its own."""
+    added = browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+    try:
+        browser.driver.get(address)
+        return browser.await_condition("problem", lambda: browser.run(
+            "const m = document.getElementById('message');"
+            "return [document.getElementById('problem').textContent,"
+            "        m.classList.contains('shown') ? document.getElementById('message-text').textContent : ''];"
+        ) if (browser.run("return document.getElementById('problem').textContent") or
+              browser.run("return document.getElementById('message').classList.contains('shown')")) else None, 10)
+    finally:
+        browser.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+
+
+def check_failures(browser, address, checks):
+    seen = page_with(browser, address, "delete window.WebAssembly;")
+    checks.check(seen is not None and "no WebAssembly" in seen[1],
+                 f"a browser without WebAssembly: one sentence says so: {seen}")
+    seen = page_with(browser, address,
+                     "IDBFactory.prototype.open = function () { throw new DOMException('refused', 'SecurityError'); };")
+    checks.check(seen is not None and "keeps no records" in seen[0],
+                 f"storage that cannot be opened: one sentence says so: {seen}")
+    checks.check(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                 "without storage the game still plays: the title page")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    checks = Checks()
+    server = Server(sys.argv[1])
+    browser = None
+    try:
+        browser = Browser()
+        check_failures(browser, server.address, checks)
+        thumbnail = first_visit(browser, server.address, checks)
+        second_visit(browser, thumbnail, checks)
+        check_without_lock(browser, checks)
+        check_page(browser, checks)
+        check_download(browser, checks)
+        check_import(browser, checks)
+    except SystemExit:
+        pass
+    finally:
+        if browser is not None:
+            browser.quit()
+        server.stop()
+    print(f"{checks.failures} checks failed" if checks.failures else "all checks passed")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

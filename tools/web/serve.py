@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Serves a folder of static files on 127.0.0.1, as any web server would
+serve the browser build: on the port asked for, or on a free one when that
+is taken. Prints the address once it listens, then serves until stopped.
+
+    serve.py [--port N] [--any-port] FOLDER
+"""
+
+import argparse
+import functools
+import http.server
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def end_headers(self):
+        # A new build is seen at the next reload.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def listen(folder, port, any_port):
+    handler = functools.partial(Handler, directory=folder)
+    try:
+        return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError:
+        if not any_port:
+            raise
+    return http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=8080)
+    parser.add_argument("--any-port", action="store_true", help="a free port when the one asked for is taken")
+    parser.add_argument("folder")
+    args = parser.parse_args()
+    try:
+        server = listen(args.folder, args.port, args.any_port)
+    except OSError as error:
+        print(f"serve.py: cannot listen on 127.0.0.1:{args.port}: {error}", file=sys.stderr)
+        return 1
+    print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

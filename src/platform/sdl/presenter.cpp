@@ -107,15 +107,15 @@ bool same_block(const std::uint16_t* now, const std::uint16_t* shown, int column
 // shown to its last one; none when the row is as shown.
 void add_changed_span(std::vector<Span>& spans, int y, const std::uint16_t* now,
                       const std::uint16_t* shown, int width) {
-    if (std::memcmp(now, shown, static_cast<std::size_t>(width) * sizeof *now) == 0) {
-        return;
-    }
     int from = 0;
     while (from + block <= width && same_block(now, shown, from)) {
         from += block;
     }
-    while (now[from] == shown[from]) {
+    while (from < width && now[from] == shown[from]) {
         ++from;
+    }
+    if (from == width) {
+        return;
     }
     int to = width;
     while (to - block > from && same_block(now, shown, to - block)) {
@@ -149,6 +149,9 @@ void paint_changes(const Presenter& presenter, const detail::Screen& screen, con
         screen.pixels.data() + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(screen.width);
     int column = span.from;
     while (column < span.to) {
+        while (column + block <= span.to && same_block(now, shown, column)) {
+            column += block;
+        }
         while (column + 4 <= span.to && four_pixels(now, column) == four_pixels(shown, column)) {
             column += 4;
         }

@@ -29,8 +29,8 @@ Each --run is one run, in order:
 A last run answered with the right button ends the title visit with Esc.
 
 The first seed whose play meets every run's plan is kept; its script starts
-with the command that makes it again and a "# seed N" line, which the replay
-tests read.
+with the command that makes it again, then a "seed N" line, so that
+loopchase-replay plays it alone.
 """
 
 import argparse
@@ -285,10 +285,10 @@ def main():
         command += ["--out", os.path.basename(args.out)]
         with open(args.out, "w") as f:
             f.write("# made by: " + shlex.join(command) + "\n")
-            f.write(f"# seed {seed}\n")
             for number, (outcome, line) in enumerate(outcomes, 1):
                 f.write(f"# run {number}: {outcome} at frame {line['frame']}, carried {line['carried']}, "
                         f"banked {line['banked']}, streak_best {line['streak_best']}\n")
+            f.write(f"seed {seed}\n")
             f.write(player.script_text())
         print(f"seed {seed}: {args.out}")
         return 0

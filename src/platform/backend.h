@@ -20,6 +20,7 @@
 //   reading of it, whatever its level then; later readings give the level.
 //   A press shorter than the time between two readings is so seen once. A
 //   back end that reports no presses (the headless one) reads levels alone.
+//   A recording takes the readings with the presses in them.
 // - wait_uninterruptible(n): a deadline n ms on (see WaitPacing), then
 //   backend::wait_until(deadline).
 // - wait_interruptible(n): below 100 ms the plain wait; otherwise, before each
@@ -34,6 +35,9 @@
 //   there, for at most 250 ms.
 // - The Clock is the back end's clock_seconds(); the random generator is the
 //   core's.
+// - Recording and watching (platform/recording/, asked for by the program
+//   entry) stand between these readings and the game, and around the waits'
+//   backend::wait_until; without them they pass every value through.
 //
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a

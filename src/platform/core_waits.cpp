@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/internal/core.h"
+#include "platform/internal/recording.h"
 
 namespace platform {
 namespace {
@@ -42,7 +43,7 @@ void wait_uninterruptible(int milliseconds) {
     previous.deadline =
         core::next_wait_deadline(previous, backend::now_ns(), length, backend::wait_pacing());
     previous.has_deadline = true;
-    backend::wait_until(previous.deadline);
+    recording::wait_until(previous.deadline, length);
 }
 
 void wait_interruptible(int milliseconds) {
@@ -52,7 +53,7 @@ void wait_interruptible(int milliseconds) {
     }
     for (int remaining = milliseconds; remaining > 0; remaining -= interruptible_step_ms) {
         backend::pump_events();
-        if (core::take_key_stroke()) {
+        if (recording::key_stroke(core::take_key_stroke())) {
             return;
         }
         wait_uninterruptible(std::min(remaining, interruptible_step_ms));

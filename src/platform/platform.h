@@ -127,6 +127,34 @@ void destroy_image(ImageBuffer image);
 bool save_image_bmp(const char* file_name, ImageBuffer image);
 bool load_bmp_into_image(const char* file_name, ImageBuffer image);
 
+// Program entry ---------------------------------------------------------------
+// Called by the program's entry before the game starts; without them the
+// game plays full screen on the player's input.
+
+// The screen opens in a window instead of the full screen (Alt+Enter still
+// switches).
+void start_in_window();
+
+// Writes, as the game goes, a replay script of the input the game receives,
+// which the replay program plays to the same frames. False, with one line on
+// standard error, when the file cannot be written: the game goes on without.
+bool start_recording(const char* file_name);
+
+// The game receives the input of a replay script instead of the player's, at
+// its real pace; the player's Esc ends the program (status 0), and so does
+// the script's end. False, with one line on standard error, when the script
+// cannot be read or has a malformed line.
+bool start_watching(const char* file_name);
+
+// Makes a fresh temporary directory the working directory, for the game's
+// files; end_program removes it. False, with one line on standard error,
+// when none can be made.
+bool enter_temporary_directory();
+
+// Writes what is left of a recording and removes the temporary directory;
+// also done when the program exits.
+void end_program();
+
 // Files. Names are relative to the working directory. Only regular files are
 // ever opened: a name that holds a directory, a pipe, a device or a terminal
 // is never read or written, opening never waits for the other end of a pipe,

@@ -3,6 +3,7 @@
 #include "platform/internal/screen.h"
 
 #include "platform/backend.h"
+#include "platform/internal/recording.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,7 +213,7 @@ bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full
     s.text_row = 1;
     s.text_column = 1;
     s.open = true;
-    backend::open_display(width, height, full_screen);
+    backend::open_display(width, height, full_screen && !detail::starts_in_window());
     return true;
 }
 

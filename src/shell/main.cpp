@@ -1,3 +1,139 @@
+// The program's entry: the command line, then the game.
+//
+//   loopchase [--window] [--record FILE | --watch FILE]
+//   loopchase --help | --version
+//
+// Without arguments the game plays full screen on the player's input.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/platform.h"
+#include "records/record_file.h"
 #include "shell/game.h"
 
-int main() { return run_game(); }
+#ifndef LOOPCHASE_VERSION
+#define LOOPCHASE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: loopchase [--window] [--record FILE | --watch FILE]\n"
+    "       loopchase --help | --version\n"
+    "\n"
+    "  --window       start in a window instead of full screen (Alt+Enter switches)\n"
+    "  --record FILE  play as always and write the input to FILE, a replay script\n"
+    "                 that loopchase-replay plays to the same frames\n"
+    "  --watch FILE   play the replay script FILE in the window at the game's pace;\n"
+    "                 Esc ends it, and the game's files go to a temporary directory\n"
+    "  --help         print this and end\n"
+    "  --version      print the version and end\n";
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool window = false;
+    std::string record_file;
+    std::string watch_file;
+};
+
+int usage_error(std::string_view why) {
+    std::fprintf(stderr, "loopchase: %.*s\n%s", static_cast<int>(why.size()), why.data(), usage_text);
+    return 2;
+}
+
+// Reads the options into `line`; an empty string when they make sense, else
+// why not.
+std::string read_options(int argc, char** argv, CommandLine& line) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help") {
+            line.help = true;
+        } else if (option == "--version") {
+            line.version = true;
+        } else if (option == "--window") {
+            line.window = true;
+        } else if (option == "--record" || option == "--watch") {
+            std::string& file = option == "--record" ? line.record_file : line.watch_file;
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return std::string(option) + " needs a file";
+            }
+            if (!file.empty()) {
+                return std::string(option) + " given twice";
+            }
+            file = argv[++i];
+        } else {
+            return "unknown option '" + std::string(option) + "'";
+        }
+    }
+    if (!line.record_file.empty() && !line.watch_file.empty()) {
+        return "--record and --watch do not go together";
+    }
+    return {};
+}
+
+// A recording is never written over the game's own record files.
+bool names_a_record_file(const std::string& file_name) {
+    std::error_code fault;
+    const auto is = [&](const char* own) { return std::filesystem::equivalent(file_name, own, fault); };
+    if (is(records::record_file_name)) {
+        return true;
+    }
+    for (std::uint8_t mode = 0; mode < mode_count; ++mode) {
+        if (is(records::thumbnail_file_name(mode).text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The platform set up as the command line asks; false when the game should
+// not start (a script that cannot be watched).
+bool set_up(const CommandLine& line) {
+    if (line.window) {
+        platform::start_in_window();
+    }
+    if (!line.record_file.empty()) {
+        if (names_a_record_file(line.record_file)) {
+            std::fprintf(stderr, "loopchase: %s is one of the game's record files; the game goes on without recording\n",
+                         line.record_file.c_str());
+        } else {
+            platform::start_recording(line.record_file.c_str());
+        }
+    }
+    if (!line.watch_file.empty()) {
+        return platform::start_watching(line.watch_file.c_str()) && platform::enter_temporary_directory();
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc <= 1) {
+        return run_game();
+    }
+    CommandLine line;
+    const std::string fault = read_options(argc, argv, line);
+    if (!fault.empty()) {
+        return usage_error(fault);
+    }
+    if (line.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("loopchase %s\n", LOOPCHASE_VERSION);
+        return 0;
+    }
+    if (!set_up(line)) {
+        platform::end_program();
+        return 2;
+    }
+    const int status = run_game();
+    platform::end_program();
+    return status;
+}

@@ -658,6 +658,62 @@ def case_errors(c, args):
         c.check(not os.path.exists(os.path.join(box.directory, "high.dat")), "--dir: no high.dat where it started")
 
 
+def without_seed_lines(text):
+    return "".join(line for line in text.splitlines(True) if not line.startswith("seed "))
+
+
+def case_seed_line(c, args):
+    """A script's seed line seeds the game as --seed would; --seed overrides
+    it; a malformed one is refused with its line number."""
+    with_line = script(args, "escape_capture.script")  # "seed 13" before its events
+    c.check("\nseed 13\n" in with_line, "escape_capture.script has its seed line")
+    bare = without_seed_lines(with_line).replace("# seed 13\n", "")
+
+    def trace_of(text, argv):
+        with Sandbox() as box:
+            with open(os.path.join(box.directory, "play.script"), "w") as f:
+                f.write(text)
+            result = run_replay_alone(args, box, argv + ["--trace", "play.trace", "play.script"])
+            c.equal(result.returncode, 0, f"{argv}: exit status ({result.stderr.strip()})")
+            with open(os.path.join(box.directory, "play.trace")) as f:
+                return f.read()
+
+    by_line = trace_of(with_line, [])
+    c.check(by_line and by_line == trace_of(bare, ["--seed", "13"]),
+            "the seed line plays as --seed 13 does")
+    overridden = trace_of(with_line, ["--seed", "1"])
+    c.check(overridden == trace_of(bare, ["--seed", "1"]), "--seed 1 overrides the seed line")
+    c.check(overridden != by_line, "seed 1 plays other chasers than seed 13")
+    # The chasers' hash of the first frame: the seed fixes where they start.
+    c.check(by_line.split("\n")[0].split()[-1] != overridden.split("\n")[0].split()[-1],
+            "the first frame's chasers differ between the seeds")
+
+    # Seeds as the clock gives them: the fraction is kept, the generator
+    # takes the whole seconds, so 13.75 and 13 play alike.
+    c.check(trace_of(with_line.replace("\nseed 13\n", "\nseed 1.3750000000000000e+01\n"), []) == by_line,
+            "seed 1.3750000000000000e+01 plays as seed 13")
+
+    malformed = [
+        ("no value", "seed", 2),
+        ("two values", "seed 1 2", 2),
+        ("not a number", "seed abc", 2),
+        ("hexadecimal", "seed 0x10", 2),
+        ("infinite", "seed 1e400", 2),
+        ("after an event", "0 mouse 600 100 0\nseed 3", 3),
+        ("a second one", "seed 3\nseed 4", 3),
+    ]
+    for what, lines, line_number in malformed:
+        with Sandbox() as box:
+            text = "# a comment\n" + lines + "\n750 press esc\n"
+            result = run_replay_alone(args, box, ["bad.script"], text, "bad.script")
+            c.equal(result.returncode, 2, f"seed line {what}: exit status")
+            c.check(result.stderr.startswith(f"loopchase-replay: bad.script:{line_number}:"),
+                    f"seed line {what}: message {result.stderr!r} does not name bad.script:{line_number}")
+        with Sandbox() as box:
+            result = run_replay_alone(args, box, ["--seed", "5", "bad.script"], text, "bad.script")
+            c.equal(result.returncode, 2, f"seed line {what} with --seed: still refused")
+
+
 GOLDEN = {
     "survival": "road.script",
     "escape": "escape_capture.script",
@@ -699,6 +755,7 @@ CASES = {
     "esc": case_esc,
     "credits": case_credits,
     "errors": case_errors,
+    "seed_line": case_seed_line,
 }
 
 

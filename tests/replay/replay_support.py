@@ -99,11 +99,16 @@ class Sandbox:
 
 
 def script_seed(script_text):
+    """The seed of a "# seed N" comment, for a script without a seed line of
+    its own (which the replay program reads itself)."""
+    seed = None
     for line in script_text.splitlines():
         words = line.split()
-        if len(words) == 3 and words[0] == "#" and words[1] == "seed":
-            return words[2]
-    return None
+        if len(words) == 2 and words[0] == "seed":
+            return None
+        if len(words) == 3 and words[0] == "#" and words[1] == "seed" and seed is None:
+            seed = words[2]
+    return seed
 
 
 def replay_command(replay):

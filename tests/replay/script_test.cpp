@@ -1,6 +1,7 @@
 // The replay script: one event a line, "<time in ms> <event> <arguments>".
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,6 +201,15 @@ const MalformedCase malformed_cases[] = {
     {"0 away\n\n\nnan away\n", 4},
     // a zero byte
     {std::string_view("10 aw\0ay\n", 9), 1},
+    // seed lines
+    {"# c\nseed\n", 2},
+    {"seed 1 2\n", 1},
+    {"seed one\n", 1},
+    {"seed 0x1p3\n", 1},
+    {"seed nan\n", 1},
+    {"seed 1e999\n", 1},
+    {"0 away\nseed 1\n", 2},
+    {"seed 1\n\nseed 1\n", 3},
 };
 
 TEST_F(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
@@ -211,6 +221,69 @@ TEST_F(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
         EXPECT_EQ(error.line, c.line);
         EXPECT_FALSE(error.reason.empty());
     }
+}
+
+TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
+    struct SeedCase {
+        std::string_view script;
+        double seed;
+    };
+    const SeedCase cases[] = {
+        {"# made by hand\n\nseed 13\n0 away\n", 13.0},
+        {"  seed\t-7 \r\n", -7.0},
+        // A clock reading, 17 significant digits: the same float64 back.
+        {"seed 1766390598.1234567\n", 1766390598.1234567},
+        {"seed 1.7663905981234567e+09\n", 1.7663905981234567e+09},
+    };
+    for (const SeedCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<Event> events;
+        std::optional<double> seed;
+        ScriptError error;
+        ASSERT_TRUE(replay::parse_script(c.script, events, seed, error)) << error.reason;
+        ASSERT_TRUE(seed.has_value());
+        EXPECT_EQ(*seed, c.seed);
+    }
+    std::vector<Event> events;
+    std::optional<double> seed = 5.0;
+    ScriptError error;
+    ASSERT_TRUE(replay::parse_script("0 away\n", events, seed, error));
+    EXPECT_FALSE(seed.has_value());
+}
+
+// What the recorder writes reads back as the same events and seed.
+TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
+    const double clock = 1766390598.0000002;  // its last digits matter
+    std::vector<Event> written(6);
+    written[0] = {0, EventKind::mouse, 320, 240, 0, 0, false, {}};
+    written[1] = {12 * ms + 10'000, EventKind::mouse, 0, 479, 7, 0, false, {}};
+    written[2] = {12 * ms + 10'000, EventKind::press, 0, 0, 0, replay::scan_code_of("esc"), true, {}};
+    written[3] = {700 * ms + 1, EventKind::release, 0, 0, 0, replay::scan_code_of("f12"), false, {}};
+    written[4] = {5000 * ms + 500'000, EventKind::away, 0, 0, 0, 0, false, {}};
+    written[5] = {1'000'000'000 * ms, EventKind::close, 0, 0, 0, 0, false, {}};
+    std::string text = replay::seed_line(clock);
+    for (const Event& event : written) {
+        text += replay::event_line(event);
+    }
+    EXPECT_EQ(replay::event_line(written[1]), "12.01 mouse 0 479 7\n");
+    EXPECT_EQ(replay::event_line(written[3]), "700.000001 release f12\n");
+    std::vector<Event> events;
+    std::optional<double> seed;
+    ScriptError error;
+    ASSERT_TRUE(replay::parse_script(text, events, seed, error)) << text << error.reason;
+    EXPECT_EQ(seed, clock);
+    ASSERT_EQ(events.size(), written.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].time_ns, written[i].time_ns) << i;
+        EXPECT_EQ(events[i].kind, written[i].kind) << i;
+        EXPECT_EQ(events[i].x, written[i].x) << i;
+        EXPECT_EQ(events[i].y, written[i].y) << i;
+        EXPECT_EQ(events[i].buttons, written[i].buttons) << i;
+        EXPECT_EQ(events[i].scan_code, written[i].scan_code) << i;
+        EXPECT_EQ(events[i].registers_stroke, written[i].registers_stroke) << i;
+    }
+    // A key the scripts have no name for is not written.
+    EXPECT_EQ(replay::event_line({0, EventKind::press, 0, 0, 0, 0x54, false, {}}), "");
 }
 
 TEST_F(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {

@@ -3,6 +3,9 @@
 //
 //   loopchase-replay [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT
 //
+// The clock starts at the seed: --seed's, else the script's seed line's,
+// else 0.
+//
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
 // still running as the virtual clock passed the limit; 4 when the game ended
@@ -23,6 +26,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +44,7 @@ constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 struct Options {
-    double seed = 0.0;
+    std::optional<double> seed;
     std::string directory;
     std::string trace_file;
     bool has_limit = false;
@@ -74,9 +78,11 @@ Options parse_options(int argc, char** argv) {
             return argv[++i];
         };
         if (argument == "--seed") {
-            if (!parse_number(value(), options.seed)) {
+            double seed = 0.0;
+            if (!parse_number(value(), seed)) {
                 usage_error("--seed wants a number");
             }
+            options.seed = seed;
         } else if (argument == "--dir") {
             options.directory = value();
         } else if (argument == "--trace") {
@@ -145,6 +151,7 @@ public:
 
     bool failed() const { return failed_; }
     const replay::ScriptError& error() const { return error_; }
+    const std::optional<double>& seed() const { return reader_.seed(); }
 
 private:
     // The next line without its new-line character; false at the end.
@@ -393,7 +400,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::headless::reset(options.seed);
+    platform::headless::reset(options.seed.value_or(first_reading.seed().value_or(0.0)));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
     platform::headless::set_event_source(next_scripted_event);

@@ -1,20 +1,24 @@
 // The replay script language: one event a line, "<time in ms> <event>
-// <arguments>", read into the headless back end's timed events.
-#include "replay/script.h"
+// <arguments>", read into the headless back end's timed events, and written
+// back from them.
+#include "platform/internal/script.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/backend.h"
 
-namespace replay {
+namespace platform::script {
 namespace {
 
-using platform::headless::EventKind;
+using headless::EventKind;
 
-constexpr std::int64_t ns_per_ms = 1'000'000;
 constexpr int script_screen_width = 640;
 constexpr int script_screen_height = 480;
 
@@ -160,7 +164,7 @@ bool parse_event(const Words& words, std::string_view rest_after_event,
             return false;
         }
         event.registers_stroke =
-            event.kind == EventKind::press && platform::core::registers_stroke({event.scan_code, false});
+            event.kind == EventKind::press && core::registers_stroke({event.scan_code, false});
         return true;
     }
     if (name == "shot") {
@@ -183,6 +187,22 @@ bool parse_event(const Words& words, std::string_view rest_after_event,
     return false;
 }
 
+// A decimal number, as an integer or a float64 with a fraction and an
+// exponent; nothing else (no blanks, hexadecimal, infinities or NaN).
+bool parse_seed(std::string_view word, double& value) {
+    constexpr std::size_t longest = 64;
+    const bool decimal_only = std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
+    if (word.empty() || word.size() > longest || !decimal_only) {
+        return false;
+    }
+    const std::string text(word);
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
 }  // namespace
 
 int scan_code_of(std::string_view key_name) {
@@ -192,6 +212,33 @@ int scan_code_of(std::string_view key_name) {
         }
     }
     return 0;
+}
+
+std::string_view key_name_of(int scan_code) {
+    for (const KeyName& key : key_names) {
+        if (key.scan_code == scan_code) {
+            return key.name;
+        }
+    }
+    return {};
+}
+
+bool ScriptReader::read_seed_line(std::string_view value, ScriptError& error) {
+    if (has_events_) {
+        error.reason = "the seed line comes before the events";
+        return false;
+    }
+    if (seed_.has_value()) {
+        error.reason = "a second seed line";
+        return false;
+    }
+    double seed = 0.0;
+    if (!parse_seed(value, seed)) {
+        error.reason = "'seed' wants one number, an integer or a decimal fraction";
+        return false;
+    }
+    seed_ = seed;
+    return true;
 }
 
 bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
@@ -205,6 +252,9 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
     if (line.find('\0') != std::string_view::npos) {
         error.reason = "a zero byte in the line";
         return false;
+    }
+    if (words[0] == "seed") {
+        return read_seed_line(words.size() == 2 ? words[1] : std::string_view{}, error);
     }
     event = Event{};
     if (!parse_time(words[0], event.time_ns)) {
@@ -225,12 +275,20 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
         return false;
     }
     previous_time_ns_ = event.time_ns;
+    has_events_ = true;
     has_event = true;
     return true;
 }
 
 bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
+    std::optional<double> seed;
+    return parse_script(text, events, seed, error);
+}
+
+bool parse_script(std::string_view text, std::vector<Event>& events, std::optional<double>& seed,
+                  ScriptError& error) {
     events.clear();
+    seed.reset();
     ScriptReader reader;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -245,8 +303,54 @@ bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError
             events.push_back(std::move(event));
         }
     }
+    seed = reader.seed();
     error = {};
     return true;
 }
 
-}  // namespace replay
+std::string seed_line(double seed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "seed %.17g\n", seed);
+    return text;
+}
+
+std::string event_line(const Event& event) {
+    // Whole milliseconds, then the nanoseconds without their trailing zeros.
+    char time[40];
+    const std::int64_t ms = event.time_ns / ns_per_ms;
+    std::int64_t fraction = event.time_ns % ns_per_ms;
+    int digits = 6;
+    while (fraction != 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    if (fraction == 0) {
+        std::snprintf(time, sizeof time, "%" PRId64, ms);
+    } else {
+        std::snprintf(time, sizeof time, "%" PRId64 ".%0*" PRId64, ms, digits, fraction);
+    }
+    char line[96];
+    switch (event.kind) {
+        case EventKind::mouse:
+            std::snprintf(line, sizeof line, "%s mouse %d %d %d\n", time, event.x, event.y, event.buttons);
+            return line;
+        case EventKind::away:
+            return std::string(time) + " away\n";
+        case EventKind::close:
+            return std::string(time) + " close\n";
+        case EventKind::press:
+        case EventKind::release: {
+            const std::string_view name = key_name_of(event.scan_code);
+            if (name.empty()) {
+                return {};
+            }
+            return std::string(time) + (event.kind == EventKind::press ? " press " : " release ") +
+                   std::string(name) + "\n";
+        }
+        case EventKind::shot:
+            break;
+    }
+    return {};
+}
+
+}  // namespace platform::script

@@ -1,0 +1,175 @@
+// The program entry's platform calls (window mode, recording, watching, the
+// temporary directory, the end), and the hooks of the core's readings and
+// waits, which go to the watcher, the recorder or straight through.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "platform/recording/parts.h"
+
+namespace platform {
+namespace {
+
+struct Entry {
+    bool in_window = false;
+    bool exit_handler_set = false;
+    std::filesystem::path temporary_directory;  // empty: none made
+    std::filesystem::path directory_before;
+};
+
+Entry& entry() {
+    static Entry the_entry;
+    return the_entry;
+}
+
+void end_at_exit() { end_program(); }
+
+// The handler is set after the recorder, the watcher and the entry's state
+// are made, so that it runs before they are destroyed.
+void end_program_at_exit() {
+    Entry& e = entry();
+    recording::on();
+    if (!e.exit_handler_set) {
+        e.exit_handler_set = true;
+        std::atexit(end_at_exit);
+    }
+}
+
+// A name of its own under the system's temporary directory: a directory made
+// new, never one that was there.
+bool make_temporary_directory(std::filesystem::path& made) {
+    std::error_code fault;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(fault);
+    if (fault) {
+        return false;
+    }
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "loopchase-watch-%08x", static_cast<unsigned>(entropy()));
+        const std::filesystem::path candidate = base / name;
+        if (std::filesystem::create_directory(candidate, fault)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, fault);
+            made = candidate;
+            return true;
+        }
+        if (fault && fault != std::errc::file_exists) {
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void start_in_window() { entry().in_window = true; }
+
+bool start_recording(const char* file_name) {
+    end_program_at_exit();
+    return recording::record::start(file_name);
+}
+
+bool start_watching(const char* file_name) {
+    end_program_at_exit();
+    return recording::watch::start(file_name);
+}
+
+bool enter_temporary_directory() {
+    Entry& e = entry();
+    end_program_at_exit();
+    std::error_code fault;
+    e.directory_before = std::filesystem::current_path(fault);
+    std::filesystem::path made;
+    if (fault || !make_temporary_directory(made)) {
+        std::fprintf(stderr, "loopchase: cannot make a temporary directory for the game's files\n");
+        return false;
+    }
+    std::filesystem::current_path(made, fault);
+    if (fault) {
+        std::filesystem::remove(made, fault);
+        std::fprintf(stderr, "loopchase: cannot enter the temporary directory %s\n", made.c_str());
+        return false;
+    }
+    e.temporary_directory = made;
+    return true;
+}
+
+void end_program() {
+    recording::finish();
+    Entry& e = entry();
+    if (!e.temporary_directory.empty()) {
+        std::error_code fault;
+        std::filesystem::current_path(e.directory_before, fault);
+        std::filesystem::remove_all(e.temporary_directory, fault);
+        e.temporary_directory.clear();
+    }
+}
+
+namespace detail {
+bool starts_in_window() { return entry().in_window; }
+}  // namespace detail
+
+namespace recording {
+
+[[noreturn]] void end_now() {
+    end_program();
+    std::exit(0);
+}
+
+bool on() { return record::on() || watch::on(); }
+bool watching() { return watch::on(); }
+
+MouseReading mouse_reading(const MouseReading& from_back_end) {
+    if (watch::on()) {
+        return watch::mouse_reading();
+    }
+    return record::on() ? record::mouse_reading(from_back_end) : from_back_end;
+}
+
+bool key_down(int scan_code, bool from_back_end) {
+    if (watch::on()) {
+        return watch::key_down(scan_code);
+    }
+    return record::on() ? record::key_down(scan_code, from_back_end) : from_back_end;
+}
+
+bool key_stroke(bool from_back_end) {
+    if (watch::on()) {
+        return watch::key_stroke();
+    }
+    return record::on() ? record::key_stroke(from_back_end) : from_back_end;
+}
+
+double clock_seconds(double from_back_end) {
+    if (watch::on()) {
+        return watch::clock_seconds();
+    }
+    return record::on() ? record::clock_seconds(from_back_end) : from_back_end;
+}
+
+void set_mouse(int x, int y) {
+    if (watch::on()) {
+        watch::set_mouse(x, y);
+    } else if (record::on()) {
+        record::set_mouse(x, y);
+    }
+}
+
+void wait_until(Nanoseconds deadline, Nanoseconds length) {
+    if (watch::on()) {
+        watch::wait_until(deadline, length);
+    } else if (record::on()) {
+        record::wait_until(deadline, length);
+    } else {
+        backend::wait_until(deadline);
+    }
+}
+
+void finish() { record::finish(); }
+
+}  // namespace recording
+}  // namespace platform

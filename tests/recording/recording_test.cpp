@@ -1,0 +1,219 @@
+// Recording at the seam, on the headless back end: the back end's readings
+// stand for a player's, and what is recorded must replay to the same frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/internal/headless.h"
+#include "platform/platform.h"
+#include "play/run_loop.h"
+#include "replay/script.h"
+#include "shell/game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::headless::Event;
+using platform::headless::EventKind;
+
+std::vector<std::string>* frames = nullptr;
+
+// The frame as the replay trace holds it, time included.
+void note_frame(const FrameView& view) {
+    std::ostringstream line;
+    line << view.frame << ' ' << platform::headless::now_ns() << ' ' << int(view.settings.mode) << ' '
+         << view.player.x << ' ' << view.player.y << ' ' << view.player.mouse_x << ' ' << view.player.mouse_y
+         << ' ' << view.player.buttons << ' ' << view.run.chaser_count << ' ' << int(view.run.ring_state)
+         << ' ' << view.player.carried << ' ' << view.player.banked << ' ' << int(view.run.end_code) << ' '
+         << view.chasers[1].x << ' ' << view.chasers[1].y;
+    frames->push_back(line.str());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Recording : public testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = fs::temp_directory_path() /
+                     ("loopchase-recording-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                      "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        before_ = fs::current_path();
+        set_frame_observer(note_frame);
+    }
+    void TearDown() override {
+        set_frame_observer(nullptr);
+        fs::current_path(before_);
+        fs::remove_all(directory_);
+    }
+
+    // Plays the script in a fresh game directory; returns its frames, and the
+    // recording when one is asked for.
+    std::vector<std::string> play(const std::string& script, const char* game_dir, double seed,
+                                  const fs::path* recording = nullptr) {
+        std::vector<Event> events;
+        std::optional<double> script_seed;
+        replay::ScriptError error;
+        EXPECT_TRUE(replay::parse_script(script, events, script_seed, error)) << error.line << ": " << error.reason;
+        fs::create_directories(directory_ / game_dir);
+        fs::current_path(directory_ / game_dir);
+        std::vector<std::string> played;
+        frames = &played;
+        platform::headless::reset(script_seed.value_or(seed));
+        platform::headless::load_events(std::move(events));
+        if (recording != nullptr) {
+            EXPECT_TRUE(platform::start_recording(recording->c_str()));
+        }
+        EXPECT_EQ(run_game(), 0);
+        platform::end_program();
+        fs::current_path(before_);
+        frames = nullptr;
+        return played;
+    }
+
+    fs::path directory_;
+    fs::path before_;
+};
+
+std::string example(const char* name) {
+    return read_file(fs::path(LOOPCHASE_SOURCE_DIR) / "tests/replay/scripts" / name);
+}
+
+// The examples cover the title, the three modes, escapes with records saved,
+// captures and the way back to the title; the last one is a player's odd
+// input: a key stroke during the credits without the game reading the key,
+// the pointer away and back, the close box, Esc held through a title visit.
+struct RoundTrip {
+    const char* what;
+    std::string script;
+};
+
+std::vector<RoundTrip> round_trips() {
+    return {
+        {"road", example("road.script")},
+        {"escape_capture", example("escape_capture.script")},
+        {"maxrun", example("maxrun.script")},
+        {"back_to_title", example("back_to_title.script")},
+        {"odd input", "seed 7\n0 mouse 600 100 0\n750 mouse 300 300 2\n770 mouse 300 300 0\n"
+                      "1500 press space\n1530 release space\n1600 mouse 400 240 0\n"
+                      "2000 away\n2300 mouse 100 100 0\n2400.5 close\n2600 press z\n2601 release z\n"
+                      "3000 mouse 320 240 0\n20000 press esc\n"},
+    };
+}
+
+TEST_F(Recording, PlaysBackToTheSameFrames) {
+    for (const RoundTrip& trip : round_trips()) {
+        SCOPED_TRACE(trip.what);
+        const std::vector<std::string> bare = play(trip.script, "bare", 0.0);
+        const fs::path recording = directory_ / "game.rec";
+        const std::vector<std::string> recorded = play(trip.script, "recorded", 0.0, &recording);
+        ASSERT_FALSE(bare.empty());
+        EXPECT_EQ(recorded, bare) << "recording changed what the game received";
+        const std::string text = read_file(recording);
+        const std::vector<std::string> replayed = play(text, "replayed", 12345.0);
+        EXPECT_EQ(replayed, bare) << "the recording:\n" << text.substr(0, 2000);
+        EXPECT_EQ(read_file(directory_ / "replayed" / "high.dat"), read_file(directory_ / "bare" / "high.dat"));
+        for (const char* picture : {"high0.bmp", "high1.bmp", "high2.bmp"}) {
+            EXPECT_EQ(fs::exists(directory_ / "replayed" / picture), fs::exists(directory_ / "bare" / picture));
+            EXPECT_EQ(read_file(directory_ / "replayed" / picture), read_file(directory_ / "bare" / picture));
+        }
+        fs::remove_all(directory_ / "bare");
+        fs::remove_all(directory_ / "recorded");
+        fs::remove_all(directory_ / "replayed");
+    }
+}
+
+// The seed line comes first and gives the clock's value as the game read it.
+TEST_F(Recording, BeginsWithTheClockTheGameSeededWith) {
+    const fs::path recording = directory_ / "game.rec";
+    play("0 mouse 600 100 0\n750 press esc\n", "game", 1766390598.1234567, &recording);
+    const std::string text = read_file(recording);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "seed 1766390598.1234567\n");
+}
+
+// The events a player's input makes, at the virtual moments the game read
+// it, hand-worked from the title screen's pace: 200 ms, set_mouse to the
+// centre, 500 ms, then passes that read the mouse (0.01 ms), wait 20 ms and
+// look at Esc: readings at 700.01, 720.02, 740.03 ms, Esc looked at 20 ms
+// after each.
+TEST_F(Recording, WritesWhatTheGameReadWhenItReadIt) {
+    const fs::path recording = directory_ / "game.rec";
+    // Moved at 710 ms, the pointer is read at 720.02 ms; Esc pressed at
+    // 745 ms is seen after the wait ending at 760.03 ms.
+    play("seed 3\n710 mouse 600 100 0\n745 press esc\n", "game", 0.0, &recording);
+    EXPECT_EQ(read_file(recording), "seed 3\n720.02 mouse 600 100 0\n760.03 press esc\n");
+}
+
+Event key_event(EventKind kind, int scan_code) {
+    Event event;
+    event.kind = kind;
+    event.scan_code = scan_code;
+    event.registers_stroke = kind == EventKind::press;
+    return event;
+}
+
+// A replay gives every reading between two advances of its clock the same
+// input: a change the game would see within one such moment waits for the
+// next, and the game receives what the replay will give.
+TEST_F(Recording, HoldsAChangeWithinOneMomentToTheNext) {
+    const fs::path recording = directory_ / "game.rec";
+    platform::headless::reset(0.0);
+    ASSERT_TRUE(platform::start_recording(recording.c_str()));
+    platform::seed_random(platform::clock_seconds());
+    EXPECT_EQ(platform::is_key_down(platform::scan::esc), 0);
+    platform::headless::apply(key_event(EventKind::press, platform::scan::esc));
+    EXPECT_EQ(platform::is_key_down(platform::scan::esc), 0) << "Esc read up at this moment already";
+    platform::wait_uninterruptible(4);
+    EXPECT_EQ(platform::is_key_down(platform::scan::esc), -1);
+    // Esc's press registered a stroke: the interruptible wait takes it at once.
+    platform::wait_interruptible(200);
+    EXPECT_EQ(platform::headless::now_ns(), 4'000'000);
+    // A stroke coming after the register was looked at in this moment: the
+    // next wait's first look (the same moment) misses it, the one after its
+    // first 50 ms step takes it.
+    platform::headless::apply(key_event(EventKind::press, 30));
+    platform::wait_interruptible(200);
+    EXPECT_EQ(platform::headless::now_ns(), 54'000'000);
+    platform::end_program();
+    EXPECT_EQ(read_file(recording), "seed 0\n4 press esc\n54 close\n");
+}
+
+TEST_F(Recording, AnUnwritableRecordingLeavesTheGameAsItWas) {
+    testing::internal::CaptureStderr();
+    const fs::path nowhere = directory_ / "no" / "such" / "dir" / "game.rec";
+    const std::vector<std::string> without = play("seed 3\n0 mouse 600 100 0\n750 mouse 300 300 1\n"
+                                                  "770 mouse 300 300 0\n3000 press esc\n",
+                                                  "bare", 0.0);
+    std::vector<Event> events;
+    replay::ScriptError error;
+    ASSERT_TRUE(replay::parse_script("0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n3000 press esc\n",
+                                     events, error));
+    fs::create_directories(directory_ / "game");
+    fs::current_path(directory_ / "game");
+    std::vector<std::string> played;
+    frames = &played;
+    platform::headless::reset(3.0);
+    platform::headless::load_events(std::move(events));
+    EXPECT_FALSE(platform::start_recording(nowhere.c_str()));
+    EXPECT_EQ(run_game(), 0);
+    platform::end_program();
+    frames = nullptr;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(played, without);
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("game.rec"), std::string::npos) << said;
+}
+
+}  // namespace

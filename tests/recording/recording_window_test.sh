@@ -1,0 +1,391 @@
+#!/bin/bash
+# A real session recorded, replayed and watched, under a virtual X server of
+# its own with no window manager, so that the game fills the 640 x 480
+# display. The session is played with xdotool: MAXRUN chosen, a run steered
+# through a ring to an escape, back to the title from the results screen,
+# ESCAPE chosen, a second run left to a capture, Esc.
+#
+#   the recording replayed in an empty directory leaves the same high.dat
+#     and thumbnails as the session, and the same trace twice;
+#   a session killed (SIGKILL) in its second run replays its first run whole;
+#   --watch of the recording shows the title page and the run's first
+#     frames as the replay's pictures of them, Esc ends it, and the game's
+#     files never reach the working directory;
+#   --watch of a script ends with the script, status 0;
+#   --window on a 1280 x 960 display: a 640 x 480 window, not the display.
+#
+# Arguments: the game, the replay program, the whole-game test's X helper,
+# the recording's X helper, the judge (recording_judge.py).
+set -u
+
+game=$1
+replay=$2
+helper=$3
+xhelper=$4
+judge=$5
+
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$tests/x_server.sh"
+game_pid=
+
+main_shell=$BASHPID
+cleanup() {
+    [ "$BASHPID" = "$main_shell" ] || return 0
+    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; fi
+    stop_x_and_remove_work
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+need_tools Xvfb xdotool python3
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+picture="0 0 640 480"
+
+# The game and its checks -----------------------------------------------------
+
+start_game() { # NAME DIRECTORY ARGUMENTS...
+    local name=$1 directory=$2
+    shift 2
+    mkdir -p "$directory"
+    (cd "$directory" && TMPDIR="$work/tmp" exec "$game" "$@" 2>"$work/$name.err") &
+    game_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
+    if [ -z "$window" ]; then
+        fail "$name: no window of the game appeared: $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+game_running() {
+    local state
+    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
+}
+
+await_game_end() { # SECONDS; sets game_status
+    for _ in $(seq $(($1 * 10))); do
+        game_running || break
+        sleep 0.1
+    done
+    if game_running; then kill -KILL "$game_pid"; fi
+    wait "$game_pid"
+    game_status=$?
+    game_pid=
+}
+
+check() { # WHAT HELPER-COMMAND TIMEOUT_MS ARGUMENTS...
+    local what=$1 command=$2
+    shift 2
+    local result
+    # shellcheck disable=SC2086
+    if result=$("$helper" "$command" $picture "$@" 2>&1); then
+        pass "$what"
+        return 0
+    fi
+    fail "$what: $result"
+    return 1
+}
+
+click() { # BUTTON X Y
+    xdotool mousemove --sync "$2" "$3"
+    xdotool mousedown "$1"
+    sleep 0.1
+    xdotool mouseup "$1"
+}
+
+# Clicks until the check holds (a loaded machine may miss a click).
+click_until() { # WHAT BUTTON X Y HELPER-COMMAND ARGUMENTS...
+    local what=$1 button=$2 x=$3 y=$4 command=$5
+    shift 5
+    local until=$(($(now_ms) + 30000))
+    while [ "$(now_ms)" -lt "$until" ]; do
+        click "$button" "$x" "$y"
+        # shellcheck disable=SC2086
+        if "$helper" "$command" $picture 3000 "$@" >/dev/null 2>&1; then
+            pass "$what"
+            return 0
+        fi
+        game_running || break
+    done
+    fail "$what"
+    return 1
+}
+
+arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
+
+title_page() { # WHAT
+    check "$1: the title" text 10000 1 30 A0BEFA "loopchase"
+}
+
+results() { # TEXT COLOUR TIMEOUT_MS
+    "$helper" text $picture "$3" 9 36 "$2" "$1" >/dev/null 2>&1
+}
+
+# One axis of the pointer's offset from the centre toward the ring: four
+# times the distance, at least 40 pixels when it is more than 1 away.
+toward() { # DISTANCE
+    local d=$1 sign=1
+    [ "$d" -lt 0 ] && sign=-1 && d=$((-d))
+    if [ "$d" -le 1 ]; then echo 0; return; fi
+    local offset=$((d * 4))
+    [ "$offset" -lt 40 ] && offset=40
+    [ "$offset" -gt 240 ] && offset=240
+    echo $((sign * offset))
+}
+
+# Steers the marker onto the ring (MAXRUN places the next ring elsewhere at
+# once: the ring's move says it was collected), then straight out of the
+# arena; true once the results screen says ESCAPE!. Status 2 when the chaser
+# caught the marker first: the seed's luck, and the session is played again.
+steer_ring_then_escape() {
+    local until=$(($(now_ms) + 60000)) ring_x= ring_y= collected=0
+    while [ "$(now_ms)" -lt "$until" ]; do
+        if results "ESCAPE!" 96FA96 0; then
+            [ "$collected" -eq 1 ] && return 0
+            fail "escaped without a ring"
+            return 1
+        fi
+        if results "CAPTURED" C896C8 0; then
+            echo "note captured while steering: the session is played again"
+            return 2
+        fi
+        local seen
+        seen=$("$xhelper" steer) || continue
+        read -r _ marker_x marker_y _ seen_x seen_y <<<"$seen"
+        if [ "$collected" -eq 0 ] && [ -n "$seen_x" ]; then
+            if [ -n "$ring_x" ] && { [ $((seen_x - ring_x)) -gt 3 ] || [ $((ring_x - seen_x)) -gt 3 ] ||
+                [ $((seen_y - ring_y)) -gt 3 ] || [ $((ring_y - seen_y)) -gt 3 ]; }; then
+                collected=1
+                pass "the marker steered onto the ring: the next ring is placed"
+            else
+                ring_x=$seen_x ring_y=$seen_y
+                xdotool mousemove $((320 + $(toward $((ring_x - marker_x))))) \
+                    $((240 + $(toward $((ring_y - marker_y)))))
+            fi
+        fi
+        if [ "$collected" -eq 1 ]; then
+            # Away from the centre at full speed, the way the marker is.
+            if [ "$marker_x" -ge 320 ]; then xdotool mousemove 639 240; else xdotool mousemove 0 240; fi
+        fi
+    done
+    fail "no escape within 60 s"
+    return 1
+}
+
+# Plays the session in DIRECTORY, recording to FILE; with "kill", the game
+# is killed (SIGKILL) once its second run is under way.
+play_session() { # NAME DIRECTORY FILE [kill]
+    local name=$1 directory=$2 file=$3 ending=${4:-}
+    start_game "$name" "$directory" --record "$file" || return 1
+    title_page "$name" || return 1
+    click_until "$name: the right button in the red box chooses MAXRUN" 3 600 40 text 3 38 E1E196 \
+        "MAXRUN  " || return 1
+    click_until "$name: a left click below the green line starts the run" 1 320 300 pixels "${arena[@]}" ||
+        return 1
+    steer_ring_then_escape || return $?
+    pass "$name: the run ended in an escape with a ring"
+    click_until "$name: the right button on the results screen goes back to the title" 3 320 300 \
+        text 1 30 A0BEFA "loopchase" || return 1
+    click_until "$name: the left button in the red box chooses ESCAPE" 1 600 40 text 3 38 E1E196 \
+        "ESCAPE  " || return 1
+    click_until "$name: the second run starts" 1 320 300 pixels "${arena[@]}" || return 1
+    if [ "$ending" = kill ]; then
+        # Under way: the marker drawn on the run's field.
+        local until=$(($(now_ms) + 10000))
+        until "$xhelper" steer >/dev/null || [ "$(now_ms)" -ge "$until" ]; do :; done
+        kill -KILL "$game_pid"
+        wait "$game_pid" 2>/dev/null
+        game_pid=
+        pass "$name: killed in its second run"
+        return 0
+    fi
+    # The pointer at the centre holds the marker there: ESCAPE's 81
+    # chasers close in.
+    xdotool mousemove --sync 320 240
+    if results "CAPTURED" C896C8 60000; then
+        pass "$name: the second run ended in a capture"
+    else
+        fail "$name: no capture in the second run"
+        return 1
+    fi
+    xdotool keydown Escape
+    await_game_end 10
+    xdotool keyup Escape
+    if [ "$game_status" -eq 0 ] && [ -s "$file" ]; then
+        pass "$name: Esc ended the session (status 0) and the recording is there"
+    else
+        fail "$name: status $game_status, recording: $(ls -l "$file" 2>&1); $(cat "$work/$name.err")"
+        return 1
+    fi
+}
+
+# The replay -------------------------------------------------------------------
+
+replay_in() { # DIRECTORY SCRIPT TRACE [ARGUMENTS...]
+    local directory=$1 script=$2 trace=$3
+    shift 3
+    mkdir -p "$directory"
+    (cd "$directory" && "$replay" --trace "$trace" "$@" "$script" >"$directory.out" 2>&1)
+}
+
+same_files() { # WHAT DIRECTORY-A DIRECTORY-B FILES...
+    local what=$1 a=$2 b=$3
+    shift 3
+    local file
+    for file in "$@"; do
+        if [ -f "$a/$file" ] && cmp -s "$a/$file" "$b/$file"; then
+            pass "$what: $file byte-identical"
+        else
+            fail "$what: $file differs or is missing ($(ls "$a" "$b" | tr '\n' ' '))"
+        fi
+    done
+}
+
+check_recording_replays() {
+    local rec=$work/session.rec
+    replay_in "$work/replay1" "$rec" "$work/trace1"
+    local status=$?
+    if [ "$status" -eq 0 ]; then pass "the recording replays to the game's end (status 0)"; else
+        fail "the replay's status: $status: $(cat "$work/replay1.out")"
+    fi
+    same_files "the replay" "$work/session" "$work/replay1" high.dat high2.bmp
+    if [ -f "$work/session/high0.bmp" ] || [ -f "$work/replay1/high0.bmp" ]; then
+        same_files "the replay" "$work/session" "$work/replay1" high0.bmp
+    fi
+    replay_in "$work/replay2" "$rec" "$work/trace2"
+    if cmp -s "$work/trace1" "$work/trace2" && [ -s "$work/trace1" ]; then
+        pass "the replay's trace is the same on two plays ($(wc -l <"$work/trace1") frames)"
+    else
+        fail "the replay's traces differ between two plays"
+    fi
+    local seconds bytes
+    bytes=$(wc -c <"$rec")
+    seconds=$(($(tail -n 1 "$rec" | cut -d. -f1 | cut -d' ' -f1) / 1000))
+    echo "---- the recording: $bytes bytes for about $seconds s of play"
+}
+
+check_killed_recording() {
+    local rec=$work/killed.rec
+    replay_in "$work/killed-replay" "$rec" "$work/killed-trace" --limit 3600000
+    if python3 "$judge" first-run "$work/killed-trace"; then
+        pass "the killed session's recording replays its first run whole"
+    else
+        fail "the killed session's first run did not replay whole"
+    fi
+    same_files "the killed session's replay" "$work/killed" "$work/killed-replay" high.dat high2.bmp
+}
+
+# Watching ---------------------------------------------------------------------
+
+# Grabs the display in bursts of 20 until a grab is one of the pictures
+# listed.
+await_picture() { # WHAT DIGESTS TIMEOUT_MS
+    local until=$(($(now_ms) + $3))
+    while [ "$(now_ms)" -lt "$until" ]; do
+        rm -f "$work"/grab*.raw
+        if "$xhelper" grab 20 "$work/grab" &&
+            python3 "$judge" match "$2" "$work"/grab*.raw >/dev/null; then
+            pass "$1"
+            return 0
+        fi
+        game_running || break
+    done
+    fail "$1: the display never showed one of the replay's pictures"
+    return 1
+}
+
+check_watch() {
+    local rec=$work/session.rec
+    python3 "$judge" with-shots "$work/trace1" "$rec" "$work/shots.script"
+    replay_in "$work/shots" "$work/shots.script" "$work/shots-trace"
+    python3 "$judge" pictures "$work/shots" title_ "$work/title.digests" &&
+        python3 "$judge" pictures "$work/shots" frame_ "$work/frame.digests" || {
+        fail "the replay wrote no pictures: $(cat "$work/shots.out")"
+        return 1
+    }
+    mkdir -p "$work/tmp"
+    start_game watch "$work/watching" --watch "$rec" || return 1
+    await_picture "--watch shows the title page as the replay's picture of it" "$work/title.digests" 20000 ||
+        return 1
+    "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
+    await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
+        "$work/frame.digests" 5000 || return 1
+    if [ -n "$(ls -A "$work/tmp")" ]; then
+        pass "the watched game's files are in a temporary directory: $(ls "$work/tmp")"
+    else
+        fail "no temporary directory while watching"
+    fi
+    xdotool key Escape
+    xdotool keydown Escape
+    await_game_end 5
+    xdotool keyup Escape
+    if [ "$game_status" -eq 0 ]; then pass "Esc ends the watch (status 0)"; else
+        fail "Esc: status $game_status: $(cat "$work/watch.err")"
+    fi
+    if [ -z "$(ls -A "$work/watching")" ] && [ -z "$(ls -A "$work/tmp")" ]; then
+        pass "watching left nothing in its working directory and removed its temporary one"
+    else
+        fail "left behind: $(ls -A "$work/watching" "$work/tmp" | tr '\n' ' ')"
+    fi
+
+    printf 'seed 1\n0 mouse 600 100 0\n500 mouse 610 100 0\n' >"$work/short.script"
+    start_game short-watch "$work/watching" --watch "$work/short.script" || return 1
+    await_game_end 20
+    if [ "$game_status" -eq 0 ]; then pass "--watch ends with its script (status 0)"; else
+        fail "--watch at the script's end: status $game_status: $(cat "$work/short-watch.err")"
+    fi
+}
+
+end_game() {
+    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
+}
+
+# A session whose chaser catches the marker before the ring is played again
+# from the start, in a fresh directory, a few times at most.
+play_session_until_escape() { # NAME DIRECTORY FILE [kill]
+    local attempt status
+    for attempt in 1 2 3 4 5; do
+        rm -rf "$2" "$3"
+        play_session "$@"
+        status=$?
+        [ "$status" -ne 2 ] && return "$status"
+        end_game
+    done
+    fail "$1: captured before the ring in every one of 5 sessions"
+    return 1
+}
+
+start_x 640x480
+play_session_until_escape session "$work/session" "$work/session.rec" && check_recording_replays && check_watch
+end_game
+play_session_until_escape killed "$work/killed" "$work/killed.rec" kill && check_killed_recording
+end_game
+stop_x
+
+check_window_mode() {
+    start_game window-mode "$work/window-mode" --window || return 1
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$window")
+    if [[ $geometry == *"Geometry: 640x480"* ]]; then
+        pass "--window: a 640 x 480 window on the 1280 x 960 display"
+    else
+        fail "--window: $geometry"
+    fi
+    xdotool windowfocus --sync "$window"
+    xdotool keydown Escape
+    await_game_end 10
+    xdotool keyup Escape
+    [ "$game_status" -eq 0 ] && pass "--window: Esc ends the game (status 0)" ||
+        fail "--window: status $game_status: $(cat "$work/window-mode.err")"
+}
+start_x 1280x960
+check_window_mode
+end_game
+stop_x
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks passed"

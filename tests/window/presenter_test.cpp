@@ -107,6 +107,21 @@ TEST_F(WindowPresenter, TheFirstPaintShowsEveryRowInFull) {
     expect_surface_shows_screen();
 }
 
+// After an exposure, or with a surface made anew at the same place, the
+// surface holds anything: everything is painted, whatever was shown.
+TEST_F(WindowPresenter, EveryRowIsPaintedAgainWhenAskedForEverything) {
+    open(width, height);
+    for (int x = 0; x < width; ++x) {
+        set(x, 0, 0xFFFF);
+        set(x, 479, 0x07E0);
+    }
+    paint();
+    SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 200, 10, 10));
+    ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, true));
+    EXPECT_EQ(presenter.painted_rows, height);
+    expect_surface_shows_screen();
+}
+
 TEST_F(WindowPresenter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
     open(width, height);
     set(100, 136, 0xFFFF);

@@ -41,7 +41,7 @@ Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadlin
 }
 
 void wait_with_window(WindowState& w, Nanoseconds deadline) {
-    w.read_since_wait.reset();
+    w.pointer_read_since_wait = false;
     w.polling = false;
     const bool holds_a_present = present_fits(w, detail::monotonic_ns(), deadline);
     for (;;) {
@@ -60,15 +60,15 @@ void wait_with_window(WindowState& w, Nanoseconds deadline) {
     }
 }
 
-// The game reads this again with no wait since: it is polling.
-bool read_again(WindowState& w, std::size_t what) {
-    const bool again = w.read_since_wait.test(what);
-    w.read_since_wait.set(what);
+// The game reads the pointer again with no wait since: it is polling (the
+// release waits do). Keys are not counted: a watched recording looks at Esc
+// around every reading and wait of the game.
+bool read_again(WindowState& w) {
+    const bool again = w.pointer_read_since_wait;
+    w.pointer_read_since_wait = true;
     w.polling = w.polling || again;
     return again;
 }
-
-constexpr std::size_t pointer_reading = 256;
 
 }  // namespace
 }  // namespace sdl
@@ -128,7 +128,7 @@ Pointer read_pointer() {
     if (w == nullptr) {
         return {};
     }
-    if (sdl::read_again(*w, sdl::pointer_reading)) {
+    if (sdl::read_again(*w)) {
         sdl::await_repeated_reading(*w);
     }
     Pointer pointer;
@@ -182,16 +182,7 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
     return {PointerMove::sent, screen_x, screen_y};
 }
 
-bool key_held(int scan_code) {
-    sdl::WindowState* w = sdl::open_window();
-    if (w == nullptr) {
-        return false;
-    }
-    if (scan_code >= 0 && scan_code < 256 && sdl::read_again(*w, static_cast<std::size_t>(scan_code))) {
-        sdl::await_repeated_reading(*w);
-    }
-    return sdl::is_pc_key_held(scan_code);
-}
+bool key_held(int scan_code) { return sdl::open_window() != nullptr && sdl::is_pc_key_held(scan_code); }
 
 }  // namespace backend
 

@@ -302,7 +302,14 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
             add_changed_span(presenter.painted, y, now, shown, screen.width);
         }
         for (std::size_t index = first; index < presenter.painted.size(); ++index) {
-            paint_changes(presenter, screen, presenter.painted[index], shown);
+            const Span& span = presenter.painted[index];
+            if (whole) {
+                // The surface may hold anything (made anew, or exposed).
+                paint_span(presenter, screen, span);
+                std::copy(now + span.from, now + span.to, shown + span.from);
+            } else {
+                paint_changes(presenter, screen, span, shown);
+            }
         }
         presenter.painted_rows += presenter.painted.size() > first ? 1 : 0;
     }

@@ -7,9 +7,10 @@
 // handle the window's events as they arrive; a long wait wakes up every
 // 10 ms besides, so the window stays responsive however long it lasts. A
 // reading handles the events that arrived since they were last looked at,
-// unless that was less than a millisecond ago; a reading made again with no
-// wait since (a loop polling the mouse) first sleeps on the display for up
-// to a millisecond, so that such a loop does not take a whole core.
+// unless that was less than a millisecond ago; a reading of the pointer made
+// again with no wait since (a loop polling the mouse) first sleeps on the
+// display for up to a millisecond, so that such a loop does not take a
+// whole core.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -18,7 +19,6 @@
 
 #include <SDL.h>
 
-#include <bitset>
 #include <string>
 
 #include "platform/backend.h"
@@ -32,7 +32,7 @@ namespace platform::sdl {
 // taking) still ends before the wait does, so that a frame loop keeps its
 // period; a wait too short ever to hold a present sends it from 10 ms on.
 // A reading sends it once 20 ms have passed without one while the program
-// polls (makes a reading again with no wait since).
+// polls (reads the pointer again with no wait since).
 constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
 constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
@@ -84,10 +84,8 @@ struct WindowState {
     DisplayLink link;
     Nanoseconds last_pump = 0;        // SDL's event pump last ran
     Nanoseconds events_known_at = 0;  // pumped, or the display found quiet
-    // What the game has read since the last wait: the keys by PC scan code,
-    // and the pointer.
-    std::bitset<257> read_since_wait;
-    bool polling = false;  // a reading was made again since the last wait
+    bool pointer_read_since_wait = false;
+    bool polling = false;  // the pointer was read again since the last wait
     Presenter presenter;
     detail::PresentReport last_present_report;  // for the benchmarks
     detail::PresentTotals present_totals;

@@ -15,6 +15,12 @@
 //   core_input.cpp: a rule about what the game reads (a press shorter than
 //   the time between two readings, a recording of the input the game
 //   received) is added there, for every back end at once.
+// - The press rule: a button or key that a back end reports pressed through
+//   core::button_pressed() or core::key_pressed() reads as held at the next
+//   reading of it, whatever its level then; later readings give the level.
+//   A press shorter than the time between two readings is so seen once. A
+//   back end that reports no presses (the headless one) reads levels alone.
+//   A recording takes the readings with the presses in them.
 // - wait_uninterruptible(n): a deadline n ms on (see WaitPacing), then
 //   backend::wait_until(deadline).
 // - wait_interruptible(n): below 100 ms the plain wait; otherwise, before each
@@ -161,6 +167,11 @@ struct PcKey {
 bool registers_stroke(PcKey key);
 
 void register_key_stroke();
+
+// A button (1 left, 2 right, 4 middle) or a key (PC scan code, the low byte
+// for keys with an E0 prefix) went down: the next reading of it says held.
+void button_pressed(int button);
+void key_pressed(int scan_code);
 
 // The pointer reached the position set_mouse sent it to.
 void pointer_arrived();

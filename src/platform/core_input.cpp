@@ -1,5 +1,9 @@
 // The input rules every back end shares: the mouse reading with set mouse's
-// pending position, the key levels, and the key-stroke register.
+// pending position, the key levels with the presses between two readings,
+// and the key-stroke register.
+#include <bitset>
+#include <utility>
+
 #include "platform/backend.h"
 #include "platform/internal/core.h"
 #include "platform/internal/recording.h"
@@ -11,9 +15,14 @@ namespace {
 // pointer's own report of the move does not arrive.
 constexpr Nanoseconds warp_settle_ns = 250 * ns_per_ms;
 
+constexpr int key_count = 256;
+
 struct InputState {
     bool stroke_registered = false;
     core::PendingPointer pending;
+    // Pressed since the last reading of it.
+    int pressed_buttons = 0;
+    std::bitset<key_count> pressed_keys;
 };
 
 InputState& input() {
@@ -55,6 +64,23 @@ bool registers_stroke(PcKey key) {
 
 void register_key_stroke() { input().stroke_registered = true; }
 
+void button_pressed(int button) { input().pressed_buttons |= button & 7; }
+
+void key_pressed(int scan_code) {
+    if (scan_code >= 0 && scan_code < key_count) {
+        input().pressed_keys.set(static_cast<std::size_t>(scan_code));
+    }
+}
+
+MouseReading with_presses(const MouseReading& reading, int pressed_buttons) {
+    if (reading.buttons < 0) {
+        return reading;
+    }
+    MouseReading pressed = reading;
+    pressed.buttons |= pressed_buttons;
+    return pressed;
+}
+
 bool take_key_stroke() {
     InputState& state = input();
     const bool registered = state.stroke_registered;
@@ -90,7 +116,9 @@ MouseReading read_mouse() {
     if (pending.active && backend::now_ns() > pending.until) {
         pending.active = false;
     }
-    return recording::mouse_reading(core::mouse_reading(backend::read_pointer(), pending));
+    const MouseReading reading = core::mouse_reading(backend::read_pointer(), pending);
+    const int pressed = std::exchange(input().pressed_buttons, 0);
+    return recording::mouse_reading(core::with_presses(reading, pressed));
 }
 
 void set_mouse(int x, int y, int visibility, int confinement) {
@@ -114,7 +142,14 @@ void set_mouse(int x, int y, int visibility, int confinement) {
 
 std::int8_t is_key_down(int scan_code) {
     backend::service();
-    return recording::key_down(scan_code, backend::key_held(scan_code)) ? std::int8_t{-1} : std::int8_t{0};
+    bool pressed = false;
+    if (scan_code >= 0 && scan_code < key_count) {
+        std::bitset<key_count>& keys = input().pressed_keys;
+        pressed = keys.test(static_cast<std::size_t>(scan_code));
+        keys.reset(static_cast<std::size_t>(scan_code));
+    }
+    const bool down = recording::key_down(scan_code, backend::key_held(scan_code) || pressed);
+    return down ? std::int8_t{-1} : std::int8_t{0};
 }
 
 double clock_seconds() { return recording::clock_seconds(backend::clock_seconds()); }

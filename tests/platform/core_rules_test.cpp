@@ -1,10 +1,12 @@
 // The rules the platform core applies for every back end: which key presses
-// are key strokes, where a wait's deadline lies, and what a mouse reading
-// gives while set mouse's position is pending.
+// are key strokes, where a wait's deadline lies, what a mouse reading gives
+// while set mouse's position is pending, and presses shorter than the time
+// between two readings (with the headless back end giving the levels).
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/internal/core.h"
+#include "platform/screen_fixture.h"
 
 namespace loopchase_test {
 namespace {
@@ -116,6 +118,107 @@ TEST(PlatformCoreRules, MouseReadingWithAPendingPosition) {
         EXPECT_EQ(r.buttons, c.reading.buttons) << c.name;
         EXPECT_EQ(r.confinement, c.reading.confinement) << c.name;
     }
+}
+
+using platform::headless::Event;
+using platform::headless::EventKind;
+
+void hold_buttons(int buttons) {
+    Event event;
+    event.kind = EventKind::mouse;
+    event.x = 100;
+    event.y = 50;
+    event.buttons = buttons;
+    platform::headless::apply(event);
+}
+
+void set_key(EventKind kind, int scan_code) {
+    Event event;
+    event.kind = kind;
+    event.scan_code = scan_code;
+    platform::headless::apply(event);
+}
+
+struct PressCase {
+    const char* name;
+    int held;           // the buttons' level throughout
+    int pressed;        // reported pressed before the first reading
+    int first_reading;  // the buttons of the first and second readings
+    int second_reading;
+};
+
+using PlatformPressRule = PlatformScreen;
+
+TEST_F(PlatformPressRule, AButtonPressedSinceTheLastReadingReadsHeldOnce) {
+    const PressCase cases[] = {
+        {"left, already up again", 0, 1, 1, 0},
+        {"right, already up again", 0, 2, 2, 0},
+        {"middle, already up again", 0, 4, 4, 0},
+        {"left and right, both up again", 0, 1 + 2, 3, 0},
+        {"left while the right is held", 2, 1, 3, 2},
+        {"left, still held: a long press reads as before", 1, 1, 1, 1},
+        {"no press", 2, 0, 2, 2},
+    };
+    for (const PressCase& c : cases) {
+        platform::headless::reset();
+        hold_buttons(c.held);
+        for (int bit : {1, 2, 4}) {
+            if ((c.pressed & bit) != 0) {
+                platform::core::button_pressed(bit);
+            }
+        }
+        EXPECT_EQ(platform::read_mouse().buttons, c.first_reading) << c.name;
+        EXPECT_EQ(platform::read_mouse().buttons, c.second_reading) << c.name;
+    }
+}
+
+TEST_F(PlatformPressRule, APressBetweenReadingsWithoutAPositionIsNotShown) {
+    Event away;
+    away.kind = EventKind::away;
+    platform::headless::apply(away);
+    platform::core::button_pressed(1);
+    EXPECT_EQ(platform::read_mouse().buttons, -1);
+    // The press went with that reading: back in the window, the level.
+    hold_buttons(0);
+    EXPECT_EQ(platform::read_mouse().buttons, 0);
+}
+
+TEST_F(PlatformPressRule, AKeyPressedSinceItsLastReadingReadsHeldOnce) {
+    const int esc = platform::scan::esc;
+    const int digit_1 = platform::scan::digit_1;
+    platform::core::key_pressed(esc);
+    // Reading another key takes nothing away from Esc's press.
+    EXPECT_EQ(platform::is_key_down(digit_1), 0);
+    EXPECT_EQ(platform::is_key_down(esc), -1);
+    EXPECT_EQ(platform::is_key_down(esc), 0);
+
+    // Pressed and still held: held at every reading until released.
+    set_key(EventKind::press, digit_1);
+    platform::core::key_pressed(digit_1);
+    EXPECT_EQ(platform::is_key_down(digit_1), -1);
+    EXPECT_EQ(platform::is_key_down(digit_1), -1);
+    set_key(EventKind::release, digit_1);
+    EXPECT_EQ(platform::is_key_down(digit_1), 0);
+
+    // A press is seen once however long ago it came, even after a wait.
+    platform::core::key_pressed(esc);
+    platform::wait_uninterruptible(40);
+    EXPECT_EQ(platform::is_key_down(esc), -1);
+    EXPECT_EQ(platform::is_key_down(esc), 0);
+}
+
+TEST_F(PlatformPressRule, PressesOfNoKeyAndResetAreHarmless) {
+    for (const int scan_code : {-1, 256, 100000}) {
+        platform::core::key_pressed(scan_code);
+        EXPECT_EQ(platform::is_key_down(scan_code), 0) << scan_code;
+    }
+    platform::core::key_pressed(255);
+    EXPECT_EQ(platform::is_key_down(255), -1);
+    platform::core::button_pressed(1);
+    platform::core::key_pressed(platform::scan::esc);
+    platform::headless::reset();
+    EXPECT_EQ(platform::read_mouse().buttons, 0);
+    EXPECT_EQ(platform::is_key_down(platform::scan::esc), 0);
 }
 
 }  // namespace

@@ -180,6 +180,11 @@ play_session() { # NAME DIRECTORY FILE [kill]
     local name=$1 directory=$2 file=$3 ending=${4:-}
     start_game "$name" "$directory" --record "$file" || return 1
     title_page "$name" || return 1
+    # The page's loop running, and a while of it recorded: a click made
+    # before its first reading counts there (a press between two readings
+    # is seen), and the watch below needs the page shown for a while.
+    check "$name: the title page's mode line" text 10000 3 28 E1E196 "GAME MODE:ESCAPE" || return 1
+    sleep 2
     click_until "$name: the right button in the red box chooses MAXRUN" 3 600 40 text 3 38 E1E196 \
         "MAXRUN  " || return 1
     click_until "$name: a left click below the green line starts the run" 1 320 300 pixels "${arena[@]}" ||

@@ -36,6 +36,10 @@ struct PendingPointer {
 // outside and no position is pending.
 MouseReading mouse_reading(const backend::Pointer& pointer, const PendingPointer& pending);
 
+// A reading of the mouse with the buttons pressed since the last reading
+// added; no reading stays no reading.
+MouseReading with_presses(const MouseReading& reading, int pressed_buttons);
+
 // True, clearing the register, when a key stroke was registered.
 bool take_key_stroke();
 

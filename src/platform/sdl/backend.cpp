@@ -26,10 +26,11 @@ bool present_due(const WindowState& w, bool holds_a_present, Nanoseconds now,
     return due || since_present >= present_overdue_ns;
 }
 
-// When to look again: in 10 ms for the events, sooner when a present falls
-// due before that and fits the wait.
+// When to look again: for the events in 10 ms, or, where the display's
+// connection is watched (its events wake the wait), when SDL's own pump is
+// due; sooner when a present falls due before that and fits the wait.
 Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadline) {
-    Nanoseconds wake = now + event_period_ns;
+    Nanoseconds wake = w.link.socket >= 0 ? w.last_pump + sdl_pump_period_ns : now + event_period_ns;
     if (has_changes(w)) {
         const Nanoseconds present_from = std::max(now, w.last_present + present_early_ns);
         if (present_fits(w, present_from, deadline)) {
@@ -40,25 +41,33 @@ Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadlin
 }
 
 void wait_with_window(WindowState& w, Nanoseconds deadline) {
+    w.pointer_read_since_wait = false;
+    w.polling = false;
     const bool holds_a_present = present_fits(w, detail::monotonic_ns(), deadline);
     for (;;) {
         Nanoseconds now = detail::monotonic_ns();
-        if (now >= deadline) {
-            return;
-        }
-        pump_events(w);
         if (has_changes(w) && present_due(w, holds_a_present, now, deadline)) {
             present(w);
             now = detail::monotonic_ns();
-            if (now >= deadline) {
-                return;
-            }
+        }
+        if (now >= deadline) {
+            return;
         }
         // At least 1 ms of sleep: a present that could not be made (no
         // window surface just now) is not retried in a busy loop.
-        detail::sleep_until_ns(
-            std::min(deadline, std::max(next_wake(w, now, deadline), now + ns_per_ms)));
+        sleep_for_events(
+            w, std::min(deadline, std::max(next_wake(w, now, deadline), now + ns_per_ms)));
     }
+}
+
+// The game reads the pointer again with no wait since: it is polling (the
+// release waits do). Keys are not counted: a watched recording looks at Esc
+// around every reading and wait of the game.
+bool read_again(WindowState& w) {
+    const bool again = w.pointer_read_since_wait;
+    w.pointer_read_since_wait = true;
+    w.polling = w.polling || again;
+    return again;
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ void service() {
 
 void pump_events() {
     if (sdl::WindowState* w = sdl::open_window()) {
-        sdl::pump_events(*w);
+        sdl::catch_up_events(*w);
     }
 }
 
@@ -115,9 +124,12 @@ void wait_until(Nanoseconds deadline) {
 }
 
 Pointer read_pointer() {
-    const sdl::WindowState* w = sdl::open_window();
+    sdl::WindowState* w = sdl::open_window();
     if (w == nullptr) {
         return {};
+    }
+    if (sdl::read_again(*w)) {
+        sdl::await_repeated_reading(*w);
     }
     Pointer pointer;
     pointer.active = SDL_GetKeyboardFocus() == w->window;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/system_clock.h"
 #include "platform/sdl/window.h"
 
 namespace platform::sdl {
@@ -93,6 +94,7 @@ std::string missing_display_reason() {
 }
 
 bool enter_full_screen(WindowState& w) {
+    w.system_full_screen = system_full_screen_works(w.window);
     if (w.system_full_screen) {
         return SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
@@ -107,12 +109,17 @@ bool enter_full_screen(WindowState& w) {
     return true;
 }
 
+// Back to the window of the screen's size, centred, bordered. Full screen
+// made by the window manager is left through it; when the manager has gone
+// since, nobody would answer that, and the window is put back by hand too.
 void leave_full_screen(WindowState& w) {
-    const detail::Screen& screen = detail::screen();
     if (w.system_full_screen) {
         SDL_SetWindowFullscreen(w.window, 0);
-        return;
+        if (system_full_screen_works(w.window)) {
+            return;
+        }
     }
+    const detail::Screen& screen = detail::screen();
     const int display_index = std::max(SDL_GetWindowDisplayIndex(w.window), 0);
     SDL_SetWindowBordered(w.window, SDL_TRUE);
     SDL_SetWindowSize(w.window, screen.width, screen.height);
@@ -129,7 +136,15 @@ void switch_full_screen(WindowState& w) {
     } else {
         w.full_screen = enter_full_screen(w);
     }
+    w.wanted_full_screen = w.full_screen;
+    w.next_switch_from = detail::monotonic_ns() + full_screen_settle_ns;
     w.refresh_all = true;
+}
+
+void follow_full_screen_presses(WindowState& w) {
+    if (w.wanted_full_screen != w.full_screen && detail::monotonic_ns() >= w.next_switch_from) {
+        switch_full_screen(w);
+    }
 }
 
 WindowState::~WindowState() {
@@ -186,8 +201,9 @@ void open_display(int width, int height, bool full_screen) {
     if (w.window == nullptr) {
         give_up_opening(std::string("no window: ") + SDL_GetError());
     }
-    w.system_full_screen = system_full_screen_works(w.window);
+    w.link = link_to_display(w.window, program_name());
     w.full_screen = full_screen && enter_full_screen(w);
+    w.wanted_full_screen = w.full_screen;
     SDL_ShowWindow(w.window);
     SDL_StopTextInput();
     if (SDL_GetWindowSurface(w.window) == nullptr) {

@@ -1,6 +1,8 @@
 // The window's events: key strokes and the close box for the key-stroke
-// register, the full-screen switch, exposures, and the pointer arriving
-// where set_mouse sent it.
+// register, presses for the core's press rule, the full-screen switch,
+// exposures, and the pointer arriving where set_mouse sent it; and when the
+// events are looked at.
+#include "platform/internal/system_clock.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/window.h"
 
@@ -24,9 +26,12 @@ void handle_window_event(WindowState& w, const SDL_WindowEvent& event) {
 }
 
 void handle_key_down(WindowState& w, const SDL_KeyboardEvent& event) {
+    if (event.repeat == 0) {
+        note_pc_key_press(event.keysym);
+    }
     if (is_full_screen_switch(event.keysym)) {
         if (event.repeat == 0) {
-            switch_full_screen(w);
+            w.wanted_full_screen = !w.wanted_full_screen;
         }
     } else if (registers_stroke(event.keysym)) {
         core::register_key_stroke();
@@ -38,6 +43,22 @@ void handle_motion(WindowState& w, const SDL_MouseMotionEvent& event) {
     if (sent.on_its_way && event.x == sent.window_x && event.y == sent.window_y) {
         sent.on_its_way = false;
         core::pointer_arrived();
+    }
+}
+
+void handle_button_down(const SDL_MouseButtonEvent& event) {
+    switch (event.button) {
+        case SDL_BUTTON_LEFT:
+            core::button_pressed(1);
+            break;
+        case SDL_BUTTON_RIGHT:
+            core::button_pressed(2);
+            break;
+        case SDL_BUTTON_MIDDLE:
+            core::button_pressed(4);
+            break;
+        default:
+            break;
     }
 }
 
@@ -55,6 +76,9 @@ void handle_event(WindowState& w, const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             handle_motion(w, event.motion);
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            handle_button_down(event.button);
+            break;
         default:
             break;
     }
@@ -68,6 +92,40 @@ void pump_events(WindowState& w) {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(w, event);
     }
+    follow_full_screen_presses(w);
+    w.last_pump = detail::monotonic_ns();
+    w.events_known_at = w.last_pump;
+}
+
+namespace {
+
+// Whether to pump after the connection was watched until `now`: something
+// arrived on it, or SDL's own pump is due.
+void pump_if_needed(WindowState& w, bool arrived, Nanoseconds now) {
+    if (arrived || now - w.last_pump >= sdl_pump_period_ns) {
+        pump_events(w);
+    } else {
+        w.events_known_at = now;
+    }
+}
+
+}  // namespace
+
+void catch_up_events(WindowState& w) {
+    const Nanoseconds now = detail::monotonic_ns();
+    if (now - w.events_known_at < events_fresh_ns) {
+        return;
+    }
+    pump_if_needed(w, events_already_read(w.link) || await_display(w.link, now), now);
+}
+
+void sleep_for_events(WindowState& w, Nanoseconds wake) {
+    const bool arrived = events_already_read(w.link) || await_display(w.link, wake);
+    pump_if_needed(w, arrived, detail::monotonic_ns());
+}
+
+void await_repeated_reading(WindowState& w) {
+    sleep_for_events(w, detail::monotonic_ns() + repeated_reading_sleep_ns);
 }
 
 }  // namespace platform::sdl

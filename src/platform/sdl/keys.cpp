@@ -158,6 +158,12 @@ bool is_full_screen_switch(const SDL_Keysym& key) {
            (key.mod & KMOD_ALT) != 0;
 }
 
+void note_pc_key_press(const SDL_Keysym& key) {
+    if (const KeyCode* code = pc_key_of(key.scancode)) {
+        core::key_pressed(code->pc);
+    }
+}
+
 bool is_pc_key_held(int scan_code) {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     for (const KeyCode& key : key_codes) {

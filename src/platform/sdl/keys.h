@@ -16,6 +16,9 @@ bool registers_stroke(const SDL_Keysym& key);
 // Alt+Enter switches between the window and full screen.
 bool is_full_screen_switch(const SDL_Keysym& key);
 
+// Tells the core's press rule of a key pressed, by its PC scan code.
+void note_pc_key_press(const SDL_Keysym& key);
+
 // True while a key with this PC scan code is held.
 bool is_pc_key_held(int scan_code);
 

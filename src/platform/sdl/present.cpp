@@ -43,7 +43,7 @@ void send_painted_rows(WindowState& w, bool everything) {
 }
 
 void count_present(WindowState& w, bool everything) {
-    const int rows = static_cast<int>(w.presenter.painted_rows.size());
+    const int rows = w.presenter.painted_rows;
     w.last_present_report.rows = rows;
     w.last_present_report.rectangles =
         everything ? 1 : static_cast<int>(w.presenter.rectangles.size());
@@ -79,8 +79,12 @@ void present(WindowState& w) {
 }
 
 void service(WindowState& w) {
-    pump_events(w);
-    if (has_changes(w) && detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
+    catch_up_events(w);
+    // Only while the game polls: another reading often comes between an
+    // erase and a draw (the title page's pointer marker), and the next wait
+    // presents soon enough.
+    if (w.polling && has_changes(w) &&
+        detail::monotonic_ns() - w.last_present >= present_overdue_ns) {
         present(w);
     }
 }

@@ -8,32 +8,37 @@
 namespace platform::sdl {
 namespace {
 
-// Painted rows closer together than this are sent as one rectangle.
-constexpr int row_gap_merged = 8;
+// Only the changed pixels of a row are painted, in stretches that take in
+// up to this many unchanged ones between two changed ones (a stretch costs
+// more than a few pixels). A rectangle sent costs the X server about as
+// much as this many pixels more (measured on Xvfb): the changed stretches
+// of rows share one when that adds fewer pixels.
+constexpr int unchanged_painted = 16;
+constexpr int rectangle_cost_pixels = 1500;
 
+// Picture columns [from, to) of one picture row.
 template <typename Pixel>
 void paint_picture_row(const Presenter& presenter, const std::uint16_t* source, int source_width,
-                       std::uint8_t* row_start) {
+                       int from, int to, std::uint8_t* row_start) {
     Pixel* target = reinterpret_cast<Pixel*>(row_start) + presenter.picture.x;
     const Uint32* colour_of = presenter.colour_of.data();
-    const int width = presenter.picture.width;
-    if (width == source_width) {
-        for (int column = 0; column < width; ++column) {
+    if (presenter.picture.width == source_width) {
+        for (int column = from; column < to; ++column) {
             target[column] = static_cast<Pixel>(colour_of[source[column]]);
         }
         return;
     }
     const int* source_column = presenter.source_column.data();
-    for (int column = 0; column < width; ++column) {
+    for (int column = from; column < to; ++column) {
         target[column] = static_cast<Pixel>(colour_of[source[source_column[column]]]);
     }
 }
 
 // Surfaces of 1 or 3 bytes per pixel, little-endian as SDL stores them.
-void paint_picture_row_bytes(const Presenter& presenter, const std::uint16_t* source,
-                             std::uint8_t* row_start, int bytes_per_pixel) {
+void paint_picture_row_bytes(const Presenter& presenter, const std::uint16_t* source, int from,
+                             int to, std::uint8_t* row_start, int bytes_per_pixel) {
     std::uint8_t* target = row_start + presenter.picture.x * bytes_per_pixel;
-    for (int column = 0; column < presenter.picture.width; ++column) {
+    for (int column = from; column < to; ++column) {
         const Uint32 pixel = presenter.colour_of[source[presenter.source_column[column]]];
         for (int byte = 0; byte < bytes_per_pixel; ++byte) {
             target[column * bytes_per_pixel + byte] =
@@ -42,44 +47,140 @@ void paint_picture_row_bytes(const Presenter& presenter, const std::uint16_t* so
     }
 }
 
-void paint_screen_row(const Presenter& presenter, const detail::Screen& screen, int y) {
+// Screen columns [span.from, span.to) of screen row span.y onto every
+// picture row that shows it.
+void paint_span(const Presenter& presenter, const detail::Screen& screen, const Span& span) {
     SDL_Surface* surface = presenter.surface;
-    const int from = presenter.first_picture_row[static_cast<std::size_t>(y)];
-    const int to = presenter.first_picture_row[static_cast<std::size_t>(y) + 1];
-    if (from >= to) {
+    const auto y = static_cast<std::size_t>(span.y);
+    const int from = presenter.first_picture_row[y];
+    const int to = presenter.first_picture_row[y + 1];
+    const int column_from = presenter.first_picture_column[static_cast<std::size_t>(span.from)];
+    const int column_to = presenter.first_picture_column[static_cast<std::size_t>(span.to)];
+    if (from >= to || column_from >= column_to) {
         return;
     }
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     const int bytes_per_pixel = surface->format->BytesPerPixel;
     std::uint8_t* first_row =
         pixels + static_cast<std::ptrdiff_t>(presenter.picture.y + from) * surface->pitch;
-    const std::uint16_t* source = screen.pixels.data() + static_cast<std::size_t>(y) * screen.width;
+    const std::uint16_t* source = screen.pixels.data() + y * static_cast<std::size_t>(screen.width);
     switch (bytes_per_pixel) {
         case 4:
-            paint_picture_row<Uint32>(presenter, source, screen.width, first_row);
+            paint_picture_row<Uint32>(presenter, source, screen.width, column_from, column_to, first_row);
             break;
         case 2:
-            paint_picture_row<Uint16>(presenter, source, screen.width, first_row);
+            paint_picture_row<Uint16>(presenter, source, screen.width, column_from, column_to, first_row);
             break;
         default:
-            paint_picture_row_bytes(presenter, source, first_row, bytes_per_pixel);
+            paint_picture_row_bytes(presenter, source, column_from, column_to, first_row,
+                                    bytes_per_pixel);
             break;
     }
-    const std::size_t row_offset = static_cast<std::size_t>(presenter.picture.x) * bytes_per_pixel;
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(presenter.picture.width) * bytes_per_pixel;
+    const std::size_t offset =
+        static_cast<std::size_t>(presenter.picture.x + column_from) * bytes_per_pixel;
+    const std::size_t length = static_cast<std::size_t>(column_to - column_from) * bytes_per_pixel;
     for (int row = from + 1; row < to; ++row) {
-        std::memcpy(pixels +
-                        static_cast<std::ptrdiff_t>(presenter.picture.y + row) * surface->pitch +
-                        row_offset,
-                    first_row + row_offset, row_bytes);
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(presenter.picture.y + row) * surface->pitch +
+                        offset,
+                    first_row + offset, length);
     }
 }
 
-SDL_Rect picture_rows(const Presenter& presenter, int first_screen_row, int last_screen_row) {
-    const int from = presenter.first_picture_row[static_cast<std::size_t>(first_screen_row)];
-    const int to = presenter.first_picture_row[static_cast<std::size_t>(last_screen_row) + 1];
-    return {presenter.picture.x, presenter.picture.y + from, presenter.picture.width, to - from};
+// Four pixels at a time: a row is mostly unchanged.
+std::uint64_t four_pixels(const std::uint16_t* pixels, int column) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pixels + column, sizeof word);
+    return word;
+}
+
+constexpr int block = 16;
+
+bool same_block(const std::uint16_t* now, const std::uint16_t* shown, int column) {
+    std::uint64_t differ = 0;
+    for (int word = 0; word < block; word += 4) {
+        differ |= four_pixels(now, column + word) ^ four_pixels(shown, column + word);
+    }
+    return differ == 0;
+}
+
+// The stretch of a row from its first pixel that differs from what was
+// shown to its last one; none when the row is as shown.
+void add_changed_span(std::vector<Span>& spans, int y, const std::uint16_t* now,
+                      const std::uint16_t* shown, int width) {
+    int from = 0;
+    while (from + block <= width && same_block(now, shown, from)) {
+        from += block;
+    }
+    while (from < width && now[from] == shown[from]) {
+        ++from;
+    }
+    if (from == width) {
+        return;
+    }
+    int to = width;
+    while (to - block > from && same_block(now, shown, to - block)) {
+        to -= block;
+    }
+    while (now[to - 1] == shown[to - 1]) {
+        --to;
+    }
+    spans.push_back({y, from, to});
+}
+
+long long area(int first_y, int last_y, int from, int to) {
+    return static_cast<long long>(last_y - first_y + 1) * (to - from);
+}
+
+// Whether the span joins the rectangle: together they cover no more than a
+// rectangle costs beyond the two alone.
+bool joins(const Gathered& g, const Span& span) {
+    const long long together =
+        area(g.first_y, span.y, std::min(g.from, span.from), std::max(g.to, span.to));
+    return together - area(g.first_y, g.last_y, g.from, g.to) - (span.to - span.from) <=
+           rectangle_cost_pixels;
+}
+
+// The pixels of the span that differ from what was shown, painted in
+// stretches (a few unchanged pixels between two changed ones go with them),
+// and then shown.
+void paint_changes(const Presenter& presenter, const detail::Screen& screen, const Span& span,
+                   std::uint16_t* shown) {
+    const std::uint16_t* now =
+        screen.pixels.data() + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(screen.width);
+    int column = span.from;
+    while (column < span.to) {
+        while (column + block <= span.to && same_block(now, shown, column)) {
+            column += block;
+        }
+        while (column + 4 <= span.to && four_pixels(now, column) == four_pixels(shown, column)) {
+            column += 4;
+        }
+        while (column < span.to && now[column] == shown[column]) {
+            ++column;
+        }
+        if (column == span.to) {
+            break;
+        }
+        const int from = column;
+        int last_changed = column;
+        for (; column < span.to && column - last_changed <= unchanged_painted; ++column) {
+            if (now[column] != shown[column]) {
+                last_changed = column;
+            }
+        }
+        paint_span(presenter, screen, {span.y, from, last_changed + 1});
+        std::copy(now + from, now + last_changed + 1, shown + from);
+        column = last_changed + 1;
+    }
+}
+
+SDL_Rect picture_rectangle(const Presenter& presenter, const Gathered& g) {
+    const int row_from = presenter.first_picture_row[static_cast<std::size_t>(g.first_y)];
+    const int row_to = presenter.first_picture_row[static_cast<std::size_t>(g.last_y) + 1];
+    const int column_from = presenter.first_picture_column[static_cast<std::size_t>(g.from)];
+    const int column_to = presenter.first_picture_column[static_cast<std::size_t>(g.to)];
+    return {presenter.picture.x + column_from, presenter.picture.y + row_from,
+            column_to - column_from, row_to - row_from};
 }
 
 }  // namespace
@@ -159,6 +260,14 @@ void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& s
         presenter.source_column[static_cast<std::size_t>(column)] =
             static_cast<int>(static_cast<long long>(column) * screen.width / picture.width);
     }
+    // Likewise for the columns: picture column c shows screen column
+    // floor(c * width / picture width).
+    presenter.first_picture_column.resize(static_cast<std::size_t>(screen.width) + 1);
+    for (int column = 0; column <= screen.width; ++column) {
+        presenter.first_picture_column[static_cast<std::size_t>(column)] = static_cast<int>(
+            (static_cast<long long>(column) * picture.width + screen.width - 1) / screen.width);
+    }
+    presenter.shown.clear();
     // Picture row r shows screen row floor(r * height / picture height), so
     // screen row y covers the picture rows from ceil(y * picture height / height).
     presenter.first_picture_row.resize(static_cast<std::size_t>(screen.height) + 1);
@@ -175,12 +284,34 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
     if (locked && SDL_LockSurface(surface) != 0) {
         return false;
     }
-    presenter.painted_rows.clear();
+    const bool whole = every_row || presenter.shown.size() != screen.pixels.size();
+    presenter.shown.resize(screen.pixels.size());
+    presenter.painted.clear();
+    presenter.painted_rows = 0;
+    const auto width = static_cast<std::size_t>(screen.width);
     for (int y = 0; y < screen.height; ++y) {
-        if (every_row || screen.row_changed[static_cast<std::size_t>(y)] != 0) {
-            paint_screen_row(presenter, screen, y);
-            presenter.painted_rows.push_back(y);
+        if (!whole && screen.row_changed[static_cast<std::size_t>(y)] == 0) {
+            continue;
         }
+        const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * width;
+        std::uint16_t* shown = presenter.shown.data() + static_cast<std::size_t>(y) * width;
+        const std::size_t first = presenter.painted.size();
+        if (whole) {
+            presenter.painted.push_back({y, 0, screen.width});
+        } else {
+            add_changed_span(presenter.painted, y, now, shown, screen.width);
+        }
+        for (std::size_t index = first; index < presenter.painted.size(); ++index) {
+            const Span& span = presenter.painted[index];
+            if (whole) {
+                // The surface may hold anything (made anew, or exposed).
+                paint_span(presenter, screen, span);
+                std::copy(now + span.from, now + span.to, shown + span.from);
+            } else {
+                paint_changes(presenter, screen, span, shown);
+            }
+        }
+        presenter.painted_rows += presenter.painted.size() > first ? 1 : 0;
     }
     if (locked) {
         SDL_UnlockSurface(surface);
@@ -190,22 +321,37 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
 
 void merge_painted_rows(Presenter& presenter) {
     presenter.rectangles.clear();
-    int run_start = -1;
-    int run_end = -1;
-    for (const int y : presenter.painted_rows) {
-        if (run_start >= 0 && y - run_end > row_gap_merged) {
-            presenter.rectangles.push_back(picture_rows(presenter, run_start, run_end));
-            run_start = -1;
+    std::vector<Gathered>& open = presenter.gathering;
+    open.clear();
+    const auto close = [&presenter](const Gathered& g) {
+        const SDL_Rect rectangle = picture_rectangle(presenter, g);
+        if (rectangle.w > 0 && rectangle.h > 0) {
+            presenter.rectangles.push_back(rectangle);
         }
-        if (run_start < 0) {
-            run_start = y;
+    };
+    for (const Span& span : presenter.painted) {
+        // Rectangles that no later span can join any more are finished.
+        std::erase_if(open, [&](const Gathered& g) {
+            const bool finished = static_cast<long long>(span.y - g.last_y - 1) * (g.to - g.from) >
+                                  rectangle_cost_pixels;
+            if (finished) {
+                close(g);
+            }
+            return finished;
+        });
+        const auto joined =
+            std::find_if(open.begin(), open.end(), [&](const Gathered& g) { return joins(g, span); });
+        if (joined == open.end()) {
+            open.push_back({span.y, span.y, span.from, span.to});
+            continue;
         }
-        run_end = y;
+        joined->last_y = span.y;
+        joined->from = std::min(joined->from, span.from);
+        joined->to = std::max(joined->to, span.to);
     }
-    if (run_start >= 0) {
-        presenter.rectangles.push_back(picture_rows(presenter, run_start, run_end));
+    for (const Gathered& g : open) {
+        close(g);
     }
-    std::erase_if(presenter.rectangles, [](const SDL_Rect& r) { return r.h <= 0; });
 }
 
 }  // namespace platform::sdl

@@ -1,6 +1,7 @@
 // The presenter of the window back end: where the picture lies in the
 // window, the colour of every 5-6-5 value on the window surface, and the
-// changed screen rows painted there and merged into rectangles.
+// changed stretches of the screen's rows painted there and gathered into
+// rectangles.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -34,6 +35,22 @@ int screen_position(int window_position, int picture_start, int picture_size, in
 // The window position at the middle of a screen pixel's block.
 int window_position(int screen_pos, int picture_start, int picture_size, int screen_size);
 
+// Screen columns [from, to) of screen row y, painted.
+struct Span {
+    int y = 0;
+    int from = 0;
+    int to = 0;
+};
+
+// Screen rows [first_y, last_y] and columns [from, to) gathered in one
+// rectangle.
+struct Gathered {
+    int first_y = 0;
+    int last_y = 0;
+    int from = 0;
+    int to = 0;
+};
+
 struct Presenter {
     SDL_Surface* surface = nullptr;
     int surface_width = 0;
@@ -42,8 +59,14 @@ struct Presenter {
     Placement picture;
     std::vector<Uint32> colour_of;       // surface pixel of every 5-6-5 value
     std::vector<int> source_column;      // screen column of every picture column
-    std::vector<int> first_picture_row;  // per screen row, and one past the last
-    std::vector<int> painted_rows;       // screen rows painted by the last paint
+    std::vector<int> first_picture_row;     // per screen row, and one past the last
+    std::vector<int> first_picture_column;  // per screen column, and one past the last
+    // The screen's pixels as they were painted: a row marked changed is
+    // painted only where it differs from them.
+    std::vector<std::uint16_t> shown;
+    std::vector<Span> painted;  // by the last paint, row by row, left to right
+    int painted_rows = 0;       // rows with a span painted
+    std::vector<Gathered> gathering;  // merge_painted_rows's own
     std::vector<SDL_Rect> rectangles;
 };
 
@@ -55,13 +78,15 @@ bool is_laid_out_for(const Presenter& presenter, const SDL_Surface* surface,
 // surface's format is new, and paints the surface black.
 void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& screen);
 
-// Paints the changed screen rows (every row when `every_row`) onto the laid
-// out surface, listing them in painted_rows. False, painting nothing, when
-// the surface cannot be locked.
+// Paints the screen rows marked changed where they differ from what was
+// painted before (every row in full when `every_row`) onto the laid out
+// surface, listing the spans in `painted`. False, painting nothing, when the
+// surface cannot be locked.
 bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_row);
 
-// The painted rows as rectangles of the window, rows closer together than a
-// few rows sent as one; none of no height.
+// The painted spans as rectangles of the window: spans of neighbouring rows
+// share a rectangle when that sends fewer pixels than the cost of one more
+// rectangle; none of no size.
 void merge_painted_rows(Presenter& presenter);
 
 }  // namespace platform::sdl

@@ -1,0 +1,227 @@
+// The window's presenter without a display: the changed pixels painted onto
+// a surface of SDL's own, and the rectangles that are sent. After every
+// paint the surface must show the screen exactly, and every changed pixel
+// must lie in a rectangle sent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/sdl/presenter.h"
+
+namespace loopchase_test {
+namespace {
+
+using platform::sdl::Presenter;
+using platform::sdl::Span;
+
+constexpr int width = 640;
+constexpr int height = 480;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+class WindowPresenter : public ::testing::Test {
+protected:
+    void open(int surface_width, int surface_height) {
+        screen.open = true;
+        screen.width = width;
+        screen.height = height;
+        screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        screen.row_changed.assign(height, 1);
+        surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_width, surface_height, 32,
+                                                     SDL_PIXELFORMAT_RGB888));
+        ASSERT_NE(surface, nullptr);
+        platform::sdl::lay_out(presenter, surface.get(), screen);
+        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, true));
+        presented();
+    }
+
+    void set(int x, int y, std::uint16_t pixel) {
+        screen.pixels[static_cast<std::size_t>(y) * width + x] = pixel;
+        screen.row_changed[static_cast<std::size_t>(y)] = 1;
+    }
+
+    void presented() { std::fill(screen.row_changed.begin(), screen.row_changed.end(), 0); }
+
+    // Paints, gathers the rectangles, and checks that every changed pixel
+    // lies in one of them and that the surface then shows the screen.
+    void paint() {
+        const std::vector<std::uint16_t> before = presenter.shown;
+        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
+        platform::sdl::merge_painted_rows(presenter);
+        const int scale = surface->w / width;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                if (before[at] != screen.pixels[at]) {
+                    EXPECT_TRUE(sent(x * scale, y * scale)) << "changed pixel " << x << ", " << y;
+                }
+            }
+        }
+        expect_surface_shows_screen();
+        presented();
+    }
+
+    bool sent(int x, int y) const {
+        for (const SDL_Rect& r : presenter.rectangles) {
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void expect_surface_shows_screen() const {
+        const int scale = surface->w / width;
+        int wrong = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(
+                                                                  surface->pixels) +
+                                                              y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                const std::uint16_t pixel =
+                    screen.pixels[static_cast<std::size_t>(y / scale) * width + x / scale];
+                wrong += row[x] == presenter.colour_of[pixel] ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "surface pixels not showing the screen";
+    }
+
+    platform::detail::Screen screen;
+    SurfaceHandle surface;
+    Presenter presenter;
+};
+
+TEST_F(WindowPresenter, TheFirstPaintShowsEveryRowInFull) {
+    open(width, height);
+    EXPECT_EQ(presenter.painted_rows, height);
+    ASSERT_EQ(presenter.painted.size(), static_cast<std::size_t>(height));
+    EXPECT_EQ(presenter.painted[7].y, 7);
+    EXPECT_EQ(presenter.painted[7].from, 0);
+    EXPECT_EQ(presenter.painted[7].to, width);
+    expect_surface_shows_screen();
+}
+
+// After an exposure, or with a surface made anew at the same place, the
+// surface holds anything: everything is painted, whatever was shown.
+TEST_F(WindowPresenter, EveryRowIsPaintedAgainWhenAskedForEverything) {
+    open(width, height);
+    for (int x = 0; x < width; ++x) {
+        set(x, 0, 0xFFFF);
+        set(x, 479, 0x07E0);
+    }
+    paint();
+    SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 200, 10, 10));
+    ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, true));
+    EXPECT_EQ(presenter.painted_rows, height);
+    expect_surface_shows_screen();
+}
+
+TEST_F(WindowPresenter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
+    open(width, height);
+    set(100, 136, 0xFFFF);
+    paint();
+    // The title page prints the same text on every pass.
+    set(100, 136, 0xFFFF);
+    set(101, 137, 0);
+    paint();
+    EXPECT_EQ(presenter.painted_rows, 0);
+    EXPECT_TRUE(presenter.painted.empty());
+    EXPECT_TRUE(presenter.rectangles.empty());
+}
+
+TEST_F(WindowPresenter, OnlyTheChangedStretchOfARowIsPainted) {
+    open(width, height);
+    set(10, 100, 0xF800);
+    set(600, 100, 0x07E0);
+    set(300, 101, 0x001F);
+    paint();
+    ASSERT_EQ(presenter.painted.size(), 2u);
+    EXPECT_EQ(presenter.painted[0].y, 100);
+    EXPECT_EQ(presenter.painted[0].from, 10);
+    EXPECT_EQ(presenter.painted[0].to, 601);
+    EXPECT_EQ(presenter.painted[1].y, 101);
+    EXPECT_EQ(presenter.painted[1].from, 300);
+    EXPECT_EQ(presenter.painted[1].to, 301);
+    // Together they cover 591 x 2 pixels, 590 more than the two alone: one
+    // rectangle.
+    ASSERT_EQ(presenter.rectangles.size(), 1u);
+    const SDL_Rect& r = presenter.rectangles[0];
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.y, 100);
+    EXPECT_EQ(r.w, 591);
+    EXPECT_EQ(r.h, 2);
+}
+
+TEST_F(WindowPresenter, StretchesFarApartAreSentApart) {
+    open(width, height);
+    // Whole rows 300 rows apart: one rectangle would send 299 rows more.
+    for (int x = 0; x < width; ++x) {
+        set(x, 10, 0xFFFF);
+        set(x, 310, 0xFFFF);
+    }
+    // Two pixels of one row go as the row's stretch between them; two
+    // pixels two rows apart share a rectangle of 3 x 2.
+    set(5, 400, 0xFFFF);
+    set(634, 400, 0xFFFF);
+    set(320, 450, 0xFFFF);
+    set(321, 452, 0xFFFF);
+    paint();
+    ASSERT_EQ(presenter.rectangles.size(), 4u);
+    std::vector<std::vector<int>> sent;
+    for (const SDL_Rect& r : presenter.rectangles) {
+        sent.push_back({r.x, r.y, r.w, r.h});
+    }
+    std::sort(sent.begin(), sent.end(),
+              [](const std::vector<int>& a, const std::vector<int>& b) { return a[1] < b[1]; });
+    const std::vector<std::vector<int>> expected = {
+        {0, 10, 640, 1}, {0, 310, 640, 1}, {5, 400, 630, 1}, {320, 450, 2, 3}};
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(WindowPresenter, AtTwiceTheSizeAScreenPixelIsABlock) {
+    open(2 * width, 2 * height);
+    set(5, 7, 0xF800);
+    paint();
+    ASSERT_EQ(presenter.rectangles.size(), 1u);
+    const SDL_Rect& r = presenter.rectangles[0];
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.y, 14);
+    EXPECT_EQ(r.w, 2);
+    EXPECT_EQ(r.h, 2);
+}
+
+// A swarm of single pixels moving about, erased and drawn as a run does,
+// over many presents: the surface keeps showing the screen.
+TEST_F(WindowPresenter, ASwarmOfMovingPixelsIsShownExactly) {
+    open(width, height);
+    std::uint32_t state = 12345;
+    const auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
+    };
+    std::vector<std::pair<int, int>> swarm(300);
+    for (auto& [x, y] : swarm) {
+        x = next(width);
+        y = next(height);
+    }
+    for (int present = 0; present < 30; ++present) {
+        for (int frame = 0; frame < 3; ++frame) {
+            for (auto& [x, y] : swarm) {
+                set(x, y, 0);
+                x = std::clamp(x + next(5) - 2, 0, width - 1);
+                y = std::clamp(y + next(5) - 2, 0, height - 1);
+                set(x, y, static_cast<std::uint16_t>(0x8000 + next(0x7FFF)));
+            }
+        }
+        paint();
+    }
+}
+
+}  // namespace
+}  // namespace loopchase_test

@@ -61,3 +61,22 @@ stop_x_and_remove_work() {
     fi
     rm -rf "$work"
 }
+
+# Ends the test's own programs (the pids the named variables hold), the X
+# server and the work directory when the test's shell exits, whichever way
+# it ends; its subshells leave them alone.
+clean_up_on_exit() { # PID-VARIABLE...
+    pid_variables=("$@")
+    main_shell=$BASHPID
+    trap clean_up EXIT
+    trap 'exit 1' INT TERM
+}
+
+clean_up() {
+    [ "$BASHPID" = "$main_shell" ] || return 0
+    local variable
+    for variable in "${pid_variables[@]}"; do
+        if [ -n "${!variable:-}" ]; then kill -KILL "${!variable}" 2>/dev/null; fi
+    done
+    stop_x_and_remove_work
+}

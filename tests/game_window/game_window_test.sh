@@ -24,15 +24,7 @@ source "$tests/x_server.sh"
 game_pid=
 cover_pid=
 
-main_shell=$BASHPID
-cleanup() {
-    [ "$BASHPID" = "$main_shell" ] || return 0
-    if [ -n "$cover_pid" ]; then kill -KILL "$cover_pid" 2>/dev/null; fi
-    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; fi
-    stop_x_and_remove_work
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+clean_up_on_exit cover_pid game_pid
 
 # SDL's start of D-Bus keeps a buffer it never frees: in a build with the
 # leak checker that is not the game's leak, and must not change its exit

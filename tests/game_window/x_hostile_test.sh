@@ -23,14 +23,7 @@ tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
 game_pid=
 
-main_shell=$BASHPID
-cleanup() {
-    [ "$BASHPID" = "$main_shell" ] || return 0
-    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; fi
-    stop_x_and_remove_work
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+clean_up_on_exit game_pid
 
 export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 

@@ -17,15 +17,7 @@ source "$here/../x_server.sh"
 check_pid=
 manager_pid=
 
-main_shell=$BASHPID
-cleanup() {
-    [ "$BASHPID" = "$main_shell" ] || return 0
-    if [ -n "$check_pid" ]; then kill -KILL "$check_pid" 2>/dev/null; fi
-    if [ -n "$manager_pid" ]; then kill -KILL "$manager_pid" 2>/dev/null; fi
-    stop_x_and_remove_work
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+clean_up_on_exit check_pid manager_pid
 
 need_tools Xvfb xdotool openbox
 

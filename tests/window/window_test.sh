@@ -16,14 +16,7 @@ second_picture=$here/second_picture.txt
 source "$here/../x_server.sh"
 check_pid=
 
-main_shell=$BASHPID
-cleanup() {
-    [ "$BASHPID" = "$main_shell" ] || return 0
-    if [ -n "$check_pid" ]; then kill -KILL "$check_pid" 2>/dev/null; fi
-    stop_x_and_remove_work
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+clean_up_on_exit check_pid
 
 need_tools Xvfb xdotool
 

@@ -14,6 +14,7 @@ check_program=$1
 here=$2
 
 source "$here/../x_server.sh"
+source "$here/check_program.sh"
 check_pid=
 manager_pid=
 
@@ -43,23 +44,6 @@ stop_manager() {
     wait "$manager_pid" 2>/dev/null
     manager_pid=
     sleep 0.5
-}
-
-start_check() {
-    coproc CHECK { exec "$check_program" 2>"$work/check.err"; }
-    check_pid=$CHECK_PID
-    check_in=${CHECK[1]}
-    check_out=${CHECK[0]}
-    if ! read -r -t 10 reply <&"$check_out" || [ "$reply" != ready ]; then
-        echo "the check program did not start:"
-        cat "$work/check.err"
-        exit 1
-    fi
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$check_pid" | head -n 1)
-    if [ -z "$window" ]; then
-        echo "no window of the check program"
-        exit 1
-    fi
 }
 
 # The window's geometry once it has not changed for a second (a window

@@ -14,6 +14,7 @@ first_picture=$here/first_picture.txt
 second_picture=$here/second_picture.txt
 
 source "$here/../x_server.sh"
+source "$here/check_program.sh"
 check_pid=
 
 clean_up_on_exit check_pid
@@ -21,30 +22,6 @@ clean_up_on_exit check_pid
 need_tools Xvfb xdotool
 
 # The check program --------------------------------------------------------
-
-# Starts it with SIGINT and SIGTERM as a terminal would give them (a script's
-# background job would otherwise ignore SIGINT) and finds its window.
-start_check() {
-    coproc CHECK { exec env --default-signal=INT,TERM "$check_program" 2>"$work/check.err"; }
-    check_pid=$CHECK_PID
-    check_in=${CHECK[1]}
-    check_out=${CHECK[0]}
-    if ! read -r -t 10 reply <&"$check_out" || [ "$reply" != ready ]; then
-        echo "the check program did not start:"
-        cat "$work/check.err"
-        exit 1
-    fi
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$check_pid" | head -n 1)
-    if [ -z "$window" ]; then
-        echo "no window of the check program"
-        exit 1
-    fi
-}
-
-ask() {
-    reply=
-    echo "$*" >&"$check_in" && read -r -t 10 reply <&"$check_out"
-}
 
 # The check program's answer to COMMAND is EXPECTED within 4 s (input takes
 # a moment to travel through the X server).

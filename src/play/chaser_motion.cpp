@@ -1,5 +1,6 @@
 #include "play/chaser_motion.h"
 
+#include <array>
 #include <cmath>
 
 #include "model/numbers.h"
@@ -44,11 +45,20 @@ float without_overshoot(float step, float marker, float chaser) {
     return step;
 }
 
-void pursue(const Player& player, Chaser& chaser) {
+// Where a chaser aims: at the marker, led by a random part of its last move.
+struct Aim {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+Aim swung_aim(const Player& player, Chaser& chaser) {
     step_swing(chaser);
     const float aim_x = aim_on_axis(player.x, player.last_x, chaser.x, chaser.jitter_seed);
     const float aim_y = aim_on_axis(player.y, player.last_y, chaser.y, chaser.jitter_seed);
-    const float heading = stored_float(std::atan2(static_cast<double>(aim_y), static_cast<double>(aim_x)));
+    return {aim_x, aim_y};
+}
+
+void step_toward(const Player& player, Chaser& chaser, float heading) {
     const double cos_heading = std::cos(static_cast<double>(heading));
     const double sin_heading = std::sin(static_cast<double>(heading));
 
@@ -84,9 +94,22 @@ float scattered(float chaser, float prior, float last, float now, float distance
 }  // namespace
 
 void move_chasers(const Player& player, ChaserArray& chasers, const RunState& run) {
+    // In three passes over the swarm, each chaser's steps independent of the
+    // next one's, so that the processor overlaps the chasers' long chains of
+    // arithmetic. The draws stay in the chasers' order.
     const std::int32_t count = active_chaser_count(run);
+    std::array<Aim, max_chasers + 1> aims;
+    std::array<float, max_chasers + 1> headings;
     for (std::int32_t i = 1; i <= count; ++i) {
-        pursue(player, chasers[static_cast<std::size_t>(i)]);
+        aims[static_cast<std::size_t>(i)] = swung_aim(player, chasers[static_cast<std::size_t>(i)]);
+    }
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const Aim& aim = aims[static_cast<std::size_t>(i)];
+        headings[static_cast<std::size_t>(i)] =
+            stored_float(std::atan2(static_cast<double>(aim.y), static_cast<double>(aim.x)));
+    }
+    for (std::int32_t i = 1; i <= count; ++i) {
+        step_toward(player, chasers[static_cast<std::size_t>(i)], headings[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from replay_rules import script
-from replay_support import Sandbox, play, replay_command
+from replay_support import Sandbox, play, replay_command, runs_of
 
 
 def run_replay_alone(args, box, argv, script_text=None, name="play.script"):
@@ -73,12 +73,19 @@ def case_errors(c, args):
             c.equal(result.stderr.strip(), program + message, f"{what}: message")
 
     # A run left waiting on the results screen also runs into the limit, and
-    # the trace holds the frames before it.
+    # the trace holds every frame before it: those that the same run, played
+    # on to the end of the game, has before the limit.
+    text = "# seed 3\n0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n"
     with Sandbox() as box:
-        text = "# seed 3\n0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n"
         played = play(args.replay, text, box.directory, extra_args=["--limit", "20000"])
-        c.equal(played.status, 3, "results screen at the limit: exit status")
-        c.check(played.trace and played.trace[-1]["end_code"] == 0, "results screen at the limit: trace")
+    with Sandbox() as box:
+        ended = play(args.replay, text + "21000 press esc\n21500 press esc\n", box.directory)
+    c.equal(played.status, 3, "results screen at the limit: exit status")
+    c.check(played.trace and played.trace[-1]["end_code"] == 0, "results screen at the limit: trace")
+    c.equal(ended.status, 0, "the same run played to the end: exit status")
+    before_limit = [frame for frame in runs_of(ended.trace)[0] if frame["t"] < 20000] if ended.trace else []
+    c.check(before_limit and played.trace == before_limit,
+            "results screen at the limit: the trace holds every frame of the run")
 
     # Shots go where the program was started; the game's files go to --dir.
     with Sandbox() as box:

@@ -34,6 +34,7 @@
 #include "script_file.h"
 #include "shell/game.h"
 #include "trace.h"
+#include "trace_pipe.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ using replay::ScriptFile;
 constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
-replay::TraceWriter trace;
+replay::TraceCounters trace;
+// The trace's lines on their way to the file, while there is a trace.
+replay::TracePipe* trace_pipe = nullptr;
 
 std::string current_directory() {
     std::vector<char> buffer(4096);
@@ -67,10 +70,11 @@ void write_frame(const FrameView& frame) {
     if (frame.frame == 1) {
         ++trace.run;
     }
-    if (trace.file == nullptr) {
+    if (trace_pipe == nullptr) {
         return;
     }
-    replay::write_trace_line(trace, platform::headless::now_ns(), frame);
+    replay::copy_frame(trace, platform::headless::now_ns(), frame, trace_pipe->next());
+    trace_pipe->send();
 }
 
 void count_visit() { ++trace.visit; }
@@ -143,8 +147,9 @@ void report_shot(const platform::headless::Event& event, bool written) {
 }
 
 [[noreturn]] void stop_at_limit() {
-    if (trace.file != nullptr) {
-        std::fflush(trace.file);
+    if (trace_pipe != nullptr) {
+        trace_pipe->drain();
+        std::fflush(nullptr);
     }
     const std::int64_t ms = limit_for_message_ns / 1'000'000;
     const std::int64_t fraction = limit_for_message_ns % 1'000'000 / 1'000;
@@ -190,13 +195,15 @@ bool check_script(ScriptFile& script, const Options& options, std::int64_t& last
 }
 
 // False, after a message, when any of the trace did not reach its file.
-bool finish_trace(std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, const Options& options) {
+bool finish_trace(std::unique_ptr<replay::TracePipe>& pipe,
+                  std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, const Options& options) {
     if (!trace_file) {
         return true;
     }
+    trace_pipe = nullptr;
+    pipe.reset();
     const bool written = std::fflush(trace_file.get()) == 0 && std::ferror(trace_file.get()) == 0;
     const bool closed = std::fclose(trace_file.release()) == 0;
-    trace.file = nullptr;
     if (written && closed) {
         return true;
     }
@@ -226,6 +233,7 @@ int main(int argc, char** argv) {
     start_directory = current_directory();
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
+    std::unique_ptr<replay::TracePipe> pipe;
     if (!options.trace_file.empty()) {
         trace_file.reset(std::fopen(options.trace_file.c_str(), "w"));
         if (!trace_file) {
@@ -234,7 +242,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::setvbuf(trace_file.get(), nullptr, _IOFBF, 1 << 20);
-        trace.file = trace_file.get();
+        pipe = std::make_unique<replay::TracePipe>(trace_file.get());
+        trace_pipe = pipe.get();
     }
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
         std::fprintf(stderr, "%s: %s: cannot enter the directory: %s\n", program, options.directory.c_str(),
@@ -254,7 +263,7 @@ int main(int argc, char** argv) {
     set_title_left_observer(count_visit);
 
     const int status = run_game();
-    const bool trace_written = finish_trace(trace_file, options);
+    const bool trace_written = finish_trace(pipe, trace_file, options);
     if (!trace_written || something_not_written) {
         return status_not_written;
     }

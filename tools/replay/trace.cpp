@@ -73,25 +73,37 @@ private:
 
 }  // namespace
 
-std::uint64_t hash_chasers(const ChaserArray& chasers) {
-    std::uint64_t hash = fnv_offset;
+void copy_frame(const TraceCounters& counters, std::int64_t now_ns, const FrameView& view, TraceFrame& frame) {
+    frame.counters = counters;
+    frame.now_ns = now_ns;
+    frame.frame = view.frame;
+    frame.mode = view.settings.mode;
+    frame.player = view.player;
+    frame.run = view.run;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(max_chasers); ++i) {
-        hash = add_word(hash, chasers[i].x);
-        hash = add_word(hash, chasers[i].y);
+        frame.chaser_xy[2 * i - 2] = view.chasers[i].x;
+        frame.chaser_xy[2 * i - 1] = view.chasers[i].y;
+    }
+}
+
+std::uint64_t hash_chasers(const std::array<float, 2 * max_chasers>& chaser_xy) {
+    std::uint64_t hash = fnv_offset;
+    for (const float value : chaser_xy) {
+        hash = add_word(hash, value);
     }
     return hash;
 }
 
-void write_trace_line(const TraceWriter& trace, std::int64_t now_ns, const FrameView& frame) {
+void write_trace_line(const TraceFrame& frame, std::FILE* file) {
     Line line;
-    line.number(trace.run);
-    line.number(trace.visit);
+    line.number(frame.counters.run);
+    line.number(frame.counters.visit);
     line.number(frame.frame);
-    line.milliseconds(now_ns);
-    line.number(static_cast<unsigned>(frame.settings.mode));
-    line.number(trace.mouse_x);
-    line.number(trace.mouse_y);
-    line.number(trace.buttons);
+    line.milliseconds(frame.now_ns);
+    line.number(static_cast<unsigned>(frame.mode));
+    line.number(frame.counters.mouse_x);
+    line.number(frame.counters.mouse_y);
+    line.number(frame.counters.buttons);
     line.decimal(frame.player.x);
     line.decimal(frame.player.y);
     line.number(frame.run.chaser_count);
@@ -103,8 +115,8 @@ void write_trace_line(const TraceWriter& trace, std::int64_t now_ns, const Frame
     line.number(frame.player.streak_best);
     line.number(static_cast<int>(frame.run.end_code));
     line.number(static_cast<int>(frame.run.quit_flag));
-    line.hex16(hash_chasers(frame.chasers));
-    line.write(trace.file);
+    line.hex16(hash_chasers(frame.chaser_xy));
+    line.write(file);
 }
 
 }  // namespace replay

@@ -32,7 +32,9 @@ protected:
         screen.width = width;
         screen.height = height;
         screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        screen.row_changed.assign(height, 1);
+        screen.row_changed.resize(height);
+        screen.changed_columns.resize(height);
+        platform::detail::mark_all_rows_changed(screen);
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_width, surface_height, 32,
                                                      SDL_PIXELFORMAT_RGB888));
         ASSERT_NE(surface, nullptr);
@@ -42,11 +44,13 @@ protected:
     }
 
     void set(int x, int y, std::uint16_t pixel) {
+        // Marked even when the pixel stays as it was, as a pixel erased and
+        // drawn back within one present is.
         screen.pixels[static_cast<std::size_t>(y) * width + x] = pixel;
-        screen.row_changed[static_cast<std::size_t>(y)] = 1;
+        platform::detail::mark_columns_changed(screen, y, x, x + 1);
     }
 
-    void presented() { std::fill(screen.row_changed.begin(), screen.row_changed.end(), 0); }
+    void presented() { platform::detail::mark_no_row_changed(screen); }
 
     // Paints, gathers the rectangles, and checks that every changed pixel
     // lies in one of them and that the surface then shows the screen.

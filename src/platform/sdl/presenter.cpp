@@ -104,20 +104,21 @@ bool same_block(const std::uint16_t* now, const std::uint16_t* shown, int column
 }
 
 // The stretch of a row from its first pixel that differs from what was
-// shown to its last one; none when the row is as shown.
+// shown to its last one, looked for among the columns the screen says were
+// changed; none when the row is as shown.
 void add_changed_span(std::vector<Span>& spans, int y, const std::uint16_t* now,
-                      const std::uint16_t* shown, int width) {
-    int from = 0;
-    while (from + block <= width && same_block(now, shown, from)) {
+                      const std::uint16_t* shown, const detail::ColumnRange& changed) {
+    int from = changed.from;
+    while (from + block <= changed.to && same_block(now, shown, from)) {
         from += block;
     }
-    while (from < width && now[from] == shown[from]) {
+    while (from < changed.to && now[from] == shown[from]) {
         ++from;
     }
-    if (from == width) {
+    if (from >= changed.to) {
         return;
     }
-    int to = width;
+    int to = changed.to;
     while (to - block > from && same_block(now, shown, to - block)) {
         to -= block;
     }
@@ -299,7 +300,8 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
         if (whole) {
             presenter.painted.push_back({y, 0, screen.width});
         } else {
-            add_changed_span(presenter.painted, y, now, shown, screen.width);
+            add_changed_span(presenter.painted, y, now, shown,
+                             screen.changed_columns[static_cast<std::size_t>(y)]);
         }
         for (std::size_t index = first; index < presenter.painted.size(); ++index) {
             const Span& span = presenter.painted[index];

@@ -79,7 +79,8 @@ bool is_laid_out_for(const Presenter& presenter, const SDL_Surface* surface,
 void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& screen);
 
 // Paints the screen rows marked changed where they differ from what was
-// painted before (every row in full when `every_row`) onto the laid out
+// painted before, looking only at their changed columns (every row in full
+// when `every_row`), onto the laid out
 // surface, listing the spans in `painted`. False, painting nothing, when the
 // surface cannot be locked.
 bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_row);

@@ -356,4 +356,14 @@ void merge_painted_rows(Presenter& presenter) {
     }
 }
 
+void list_painted_rows(Presenter& presenter) {
+    presenter.rectangles.clear();
+    for (const Span& span : presenter.painted) {
+        const SDL_Rect rectangle = picture_rectangle(presenter, {span.y, span.y, span.from, span.to});
+        if (rectangle.w > 0 && rectangle.h > 0) {
+            presenter.rectangles.push_back(rectangle);
+        }
+    }
+}
+
 }  // namespace platform::sdl

@@ -1,10 +1,10 @@
 // The window's picture on X11, kept by the back end itself: a shared-memory
 // image of the window's size that the presenter paints on, sent with one
-// request a present, clipped to the rows' changed stretches. SDL's window
-// surface would send one request per rectangle, and each costs the X server
-// about as much as a whole present's pixels. Where there is no X11 or no
-// MIT-SHM, or the X server refuses the shared memory, there is no such
-// picture and SDL's window surface is used instead.
+// put a present, clipped to the rows' changed stretches. SDL's window
+// surface sends one put per rectangle, and on Xvfb a few dozen of them
+// cost the X server more than one put clipped to a few hundred stretches.
+// Where there is no X11 or no MIT-SHM, or the X server refuses the shared
+// memory, there is no such picture and SDL's window surface is used instead.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS

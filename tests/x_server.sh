@@ -28,9 +28,9 @@ need_tools() { # TOOL...
     done
 }
 
-start_x() { # WIDTHxHEIGHT; sets DISPLAY
+start_x() { # WIDTHxHEIGHT [XVFB-OPTION...]; sets DISPLAY
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -noreset -nolisten tcp -br \
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -noreset -nolisten tcp -br "${@:2}" \
         3>"$work/display" 2>"$work/xvfb.log" &
     x_pid=$!
     for _ in $(seq 100); do

@@ -24,11 +24,7 @@ Screen& screen() { return the_screen; }
 
 }  // namespace detail
 
-void core::rows_presented() {
-    detail::Screen& s = detail::screen();
-    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
-    s.any_row_changed = false;
-}
+void core::rows_presented() { detail::mark_no_row_changed(detail::screen()); }
 
 using detail::Screen;
 
@@ -61,7 +57,7 @@ void fill_screen_span(Screen& s, int y, int x_from, int x_to, std::uint16_t pixe
         return;  // already so: the row is unchanged
     }
     std::fill(first, last, pixel);
-    detail::mark_row_changed(s, y);
+    detail::mark_columns_changed(s, y, x_from, x_to + 1);
 }
 
 // Bresenham between two whole pixels, both included, with a 16-pixel dash
@@ -206,8 +202,9 @@ bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full
     s.width = width;
     s.height = height;
     s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    s.row_changed.assign(static_cast<std::size_t>(height), 1);
-    s.any_row_changed = true;
+    s.row_changed.resize(static_cast<std::size_t>(height));
+    s.changed_columns.resize(static_cast<std::size_t>(height));
+    detail::mark_all_rows_changed(s);
     s.foreground = 0xFFFFFFFFu;
     s.background = 0xFF000000u;
     s.text_row = 1;
@@ -366,7 +363,7 @@ void blit_image(float x, float y, ImageBuffer image) {
         for (int column = x_from; column < x_to; ++column) {
             target_row[*left + column] ^= source[column];
         }
-        detail::mark_row_changed(s, *top + row);
+        detail::mark_columns_changed(s, *top + row, *left + x_from, *left + x_to);
     }
 }
 

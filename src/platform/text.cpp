@@ -1,4 +1,5 @@
 // The 80 x 60 text grid of 8 x 8 cells.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -30,17 +31,22 @@ void paint_cell(detail::Screen& s, unsigned char character) {
         }
         const std::uint8_t bits = detail::font_cp437[character][row];
         std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
-        bool changed = false;
+        int changed_from = s.width;
+        int changed_to = 0;
         for (int column = 0; column < cell_size; ++column) {
             const int x = left + column;
             if (x >= 0 && x < s.width) {
                 const std::uint16_t pixel = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
-                changed = changed || line[x] != pixel;
+                if (line[x] != pixel) {
+                    changed_from = std::min(changed_from, x);
+                    changed_to = x + 1;
+                }
                 line[x] = pixel;
             }
         }
-        if (changed) {
-            detail::mark_row_changed(s, y);  // a cell printed again as it was is no change
+        if (changed_from < changed_to) {
+            // (A cell printed again as it was is no change.)
+            detail::mark_columns_changed(s, y, changed_from, changed_to);
         }
     }
 }

@@ -32,7 +32,9 @@ protected:
         screen.width = width;
         screen.height = height;
         screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        screen.row_changed.assign(height, 1);
+        screen.row_changed.resize(height);
+        screen.changed_columns.resize(height);
+        platform::detail::mark_all_rows_changed(screen);
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_width, surface_height, 32,
                                                      SDL_PIXELFORMAT_RGB888));
         ASSERT_NE(surface, nullptr);
@@ -42,11 +44,13 @@ protected:
     }
 
     void set(int x, int y, std::uint16_t pixel) {
+        // Marked even when the pixel stays as it was, as a pixel erased and
+        // drawn back within one present is.
         screen.pixels[static_cast<std::size_t>(y) * width + x] = pixel;
-        screen.row_changed[static_cast<std::size_t>(y)] = 1;
+        platform::detail::mark_columns_changed(screen, y, x, x + 1);
     }
 
-    void presented() { std::fill(screen.row_changed.begin(), screen.row_changed.end(), 0); }
+    void presented() { platform::detail::mark_no_row_changed(screen); }
 
     // Paints, gathers the rectangles, and checks that every changed pixel
     // lies in one of them and that the surface then shows the screen.
@@ -194,6 +198,70 @@ TEST_F(WindowPresenter, AtTwiceTheSizeAScreenPixelIsABlock) {
     EXPECT_EQ(r.y, 14);
     EXPECT_EQ(r.w, 2);
     EXPECT_EQ(r.h, 2);
+}
+
+struct ClipCase {
+    int surface_width;
+    int surface_height;
+    std::vector<std::vector<int>> changed;    // {x, y} screen pixels
+    std::vector<std::vector<int>> expected;   // {x, y, w, h} window rectangles
+};
+
+// One clip rectangle to each changed row's stretch, over the window pixels
+// that show it, worked out from the placement: at 1200 x 700 the picture is
+// 933 x 700 from x 133, screen row y covering picture rows from
+// ceil(y * 700 / 480) and column c picture columns from ceil(c * 933 / 640);
+// at 320 x 240 screen row 7 shows in no picture row.
+const ClipCase clip_cases[] = {
+    {640, 480, {{600, 7}, {5, 7}, {3, 8}}, {{5, 7, 596, 1}, {3, 8, 1, 1}}},
+    {1280, 960, {{5, 7}}, {{10, 14, 2, 2}}},
+    {1920, 1080, {{5, 7}, {639, 479}}, {{330, 74, 2, 2}, {1598, 1018, 2, 2}}},
+    {1200, 700, {{5, 7}, {6, 8}}, {{141, 11, 1, 1}, {142, 12, 2, 2}}},
+    {320, 240, {{5, 7}, {6, 8}}, {{3, 4, 1, 1}}},
+};
+
+TEST_F(WindowPresenter, EachChangedStretchIsClippedToTheWindowPixelsShowingIt) {
+    for (const ClipCase& c : clip_cases) {
+        SCOPED_TRACE(testing::Message() << c.surface_width << " x " << c.surface_height);
+        presenter = Presenter{};
+        open(c.surface_width, c.surface_height);
+        for (const std::vector<int>& at : c.changed) {
+            set(at[0], at[1], 0xFFFF);
+        }
+        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
+        platform::sdl::list_painted_rows(presenter);
+        std::vector<std::vector<int>> listed;
+        for (const SDL_Rect& r : presenter.rectangles) {
+            listed.push_back({r.x, r.y, r.w, r.h});
+        }
+        EXPECT_EQ(listed, c.expected);
+        presented();
+    }
+}
+
+// The X server takes the clip list as bands of rows top to bottom, one
+// rectangle each: rows never shared, never out of order, at any scale.
+TEST_F(WindowPresenter, ClipRectanglesLieInRowsOfTheirOwnTopToBottom) {
+    std::uint32_t state = 777;
+    const auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (const auto& [surface_width, surface_height] : {std::pair{1200, 700}, std::pair{500, 333}}) {
+        presenter = Presenter{};
+        open(surface_width, surface_height);
+        for (int pixel = 0; pixel < 400; ++pixel) {
+            set(next(width), next(height), static_cast<std::uint16_t>(1 + next(0xFFFE)));
+        }
+        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
+        platform::sdl::list_painted_rows(presenter);
+        ASSERT_FALSE(presenter.rectangles.empty());
+        for (std::size_t i = 1; i < presenter.rectangles.size(); ++i) {
+            const SDL_Rect& above = presenter.rectangles[i - 1];
+            EXPECT_LE(above.y + above.h, presenter.rectangles[i].y) << "rectangle " << i;
+        }
+        presented();
+    }
 }
 
 // A swarm of single pixels moving about, erased and drawn as a run does,

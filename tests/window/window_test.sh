@@ -362,6 +362,25 @@ wait "$check_pid"
 check_pid=
 stop_x
 
+# 640 x 480 on an X server without MIT-SHM: no shared memory for the window
+# of its own, SDL's window surface instead --------------------------------
+
+start_x 640x480 -extension MIT-SHM
+start_check
+ask "draw $first_picture"
+expect_picture "without shared memory the picture appears pixel for pixel" \
+    0 0 640 480 0 0 640 480 "$first_picture"
+ask "draw $second_picture"
+expect_picture "without shared memory changed rows reach the display" \
+    0 0 640 480 0 0 640 480 "$first_picture" "$second_picture"
+"$x_helper" cover
+expect_picture "without shared memory an exposed window shows the whole picture again" \
+    0 0 640 480 0 0 640 480 "$first_picture" "$second_picture"
+ask quit
+wait "$check_pid"
+check_pid=
+stop_x
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"
     exit 1

@@ -1,6 +1,6 @@
 // The platform's own state shared by its drawing code and its back ends: the
-// 16-bit frame buffer with its record of changed rows, the text state, and
-// the off-screen images.
+// 16-bit frame buffer with its record of changed rows (and of the columns
+// changed in each), the text state, and the off-screen images.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -26,13 +26,22 @@ struct Image {
 
 namespace detail {
 
+// Columns [from, to) of a row; none when from >= to.
+struct ColumnRange {
+    int from = 0;
+    int to = 0;
+};
+
 struct Screen {
     bool open = false;
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> pixels;  // row-major, width * height
-    // Rows changed since the back end last presented them.
+    // Rows changed since the back end last presented them, and per row the
+    // columns from its first changed pixel to its last one, so that a back
+    // end need look at no others. A pixel outside the range is as presented.
     std::vector<std::uint8_t> row_changed;
+    std::vector<ColumnRange> changed_columns;
     bool any_row_changed = false;
     std::uint32_t foreground = 0xFFFFFFFFu;
     std::uint32_t background = 0xFF000000u;
@@ -81,8 +90,13 @@ inline int pixel_on_axis(float position, int size) {
     return static_cast<int>(static_cast<double>(position) + 0.5);
 }
 
-inline void mark_row_changed(Screen& s, int y) {
-    s.row_changed[static_cast<std::size_t>(y)] = 1;
+// Columns [from, to) of row y, both on the screen and from < to, changed.
+inline void mark_columns_changed(Screen& s, int y, int from, int to) {
+    const auto row = static_cast<std::size_t>(y);
+    ColumnRange& columns = s.changed_columns[row];
+    columns.from = std::min(columns.from, from);
+    columns.to = std::max(columns.to, to);
+    s.row_changed[row] = 1;
     s.any_row_changed = true;
 }
 
@@ -93,13 +107,22 @@ inline void write_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
                                  static_cast<std::size_t>(x)];
     if (at != pixel) {
         at = pixel;
-        mark_row_changed(s, y);
+        mark_columns_changed(s, y, x, x + 1);
     }
 }
 
 inline void mark_all_rows_changed(Screen& s) {
     std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{1});
+    std::fill(s.changed_columns.begin(), s.changed_columns.end(), ColumnRange{0, s.width});
     s.any_row_changed = true;
+}
+
+// As just presented: no row changed. The ranges are left empty the way a
+// first change narrows at once (from the width down, from 0 up).
+inline void mark_no_row_changed(Screen& s) {
+    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
+    std::fill(s.changed_columns.begin(), s.changed_columns.end(), ColumnRange{s.width, 0});
+    s.any_row_changed = false;
 }
 
 }  // namespace detail

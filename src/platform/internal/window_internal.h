@@ -14,7 +14,9 @@ namespace platform::detail {
 struct PresentReport {
     std::int64_t nanoseconds = 0;  // the whole call, the display's answer included
     int rows = 0;                  // screen rows painted onto the window surface
-    int rectangles = 0;            // rectangles sent; 0 when nothing was sent
+    // Rectangles sent (on X11 with shared memory, those the one put is
+    // clipped to); 0 when nothing was sent.
+    int rectangles = 0;
     bool whole_window = false;     // the whole window was sent, as after an exposure
 };
 

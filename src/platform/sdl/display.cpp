@@ -148,6 +148,7 @@ void follow_full_screen_presses(WindowState& w) {
 }
 
 WindowState::~WindowState() {
+    x_picture.reset();  // while the window and its connection are still there
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
@@ -206,7 +207,7 @@ void open_display(int width, int height, bool full_screen) {
     w.wanted_full_screen = w.full_screen;
     SDL_ShowWindow(w.window);
     SDL_StopTextInput();
-    if (SDL_GetWindowSurface(w.window) == nullptr) {
+    if (window_canvas(w) == nullptr) {
         give_up_opening(std::string("no picture for the window: ") + SDL_GetError());
     }
     w.refresh_all = true;

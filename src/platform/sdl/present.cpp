@@ -2,22 +2,48 @@
 // exposure or a new size, everything) copied onto the window, counted for
 // the benchmarks, and the running mean of what a present costs.
 //
-// The picture goes to the window's own surface (on X11 a shared-memory
-// image) with nearest-pixel scaling done here, and only the changed rows
-// are sent. That costs a few per cent of a core during a run even where
-// OpenGL is only emulated in software, which a renderer with a texture
-// upload and a full present every 10 ms does not manage.
+// The picture is painted with nearest-pixel scaling done here, and only the
+// changed rows are sent. On X11 with shared memory it is painted on the
+// back end's own image of the window (x11_picture.h) and sent with one
+// request clipped to the changed stretches; elsewhere on SDL's window
+// surface, in a few rectangles. That costs a few per cent of a core during
+// a run even where OpenGL is only emulated in software, which a renderer
+// with a texture upload and a full present every 10 ms does not manage.
 #include "platform/internal/system_clock.h"
 #include "platform/sdl/window.h"
 
 namespace platform::sdl {
+
+// What the picture is painted on: the back end's own picture of the
+// window's size while there can be one, else SDL's window surface; null
+// when there is none just now.
+SDL_Surface* window_canvas(WindowState& w) {
+    if (!w.x_picture_refused) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(w.window, &width, &height);
+        if (width <= 0 || height <= 0) {
+            return nullptr;
+        }
+        if (w.x_picture == nullptr || !x_picture_has_size(*w.x_picture, width, height)) {
+            w.x_picture.reset();  // before its successor: the memory is not needed twice
+            w.x_picture = make_x_picture(w.window, width, height);
+            w.x_picture_refused = w.x_picture == nullptr;
+        }
+        if (w.x_picture != nullptr) {
+            return x_picture_surface(*w.x_picture);
+        }
+    }
+    return SDL_GetWindowSurface(w.window);
+}
+
 namespace {
 
-// The window surface laid out for the screen; null when there is none to
-// paint on just now. `everything` becomes true when the layout is new.
+// The canvas laid out for the screen; null when there is none to paint on
+// just now. `everything` becomes true when the layout is new.
 SDL_Surface* prepared_surface(WindowState& w, bool& everything) {
     const detail::Screen& screen = detail::screen();
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    SDL_Surface* surface = window_canvas(w);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || !screen.open) {
         return nullptr;
     }
@@ -28,9 +54,19 @@ SDL_Surface* prepared_surface(WindowState& w, bool& everything) {
     return surface;
 }
 
-// The painted rows to the display: the whole surface, or their rectangles.
+// The painted rows to the display: the whole canvas, or their rectangles
+// (on the back end's own picture, the clip list of one request).
 void send_painted_rows(WindowState& w, bool everything) {
     Presenter& presenter = w.presenter;
+    if (w.x_picture != nullptr) {
+        if (everything) {
+            send_whole_x_picture(*w.x_picture);
+        } else {
+            list_painted_rows(presenter);
+            send_x_picture_rows(*w.x_picture, presenter.rectangles);
+        }
+        return;
+    }
     if (everything) {
         SDL_UpdateWindowSurface(w.window);
         return;

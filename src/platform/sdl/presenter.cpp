@@ -8,12 +8,9 @@
 namespace platform::sdl {
 namespace {
 
-// Only the changed pixels of a row are painted, in stretches that take in
-// up to this many unchanged ones between two changed ones (a stretch costs
-// more than a few pixels). A rectangle sent costs the X server about as
-// much as this many pixels more (measured on Xvfb): the changed stretches
-// of rows share one when that adds fewer pixels.
-constexpr int unchanged_painted = 16;
+// A rectangle sent costs the X server about as much as this many pixels
+// more (measured on Xvfb): the changed stretches of rows share one when that
+// adds fewer pixels.
 constexpr int rectangle_cost_pixels = 1500;
 
 // Picture columns [from, to) of one picture row.
@@ -104,20 +101,21 @@ bool same_block(const std::uint16_t* now, const std::uint16_t* shown, int column
 }
 
 // The stretch of a row from its first pixel that differs from what was
-// shown to its last one; none when the row is as shown.
+// shown to its last one, looked for among the columns the screen says were
+// changed; none when the row is as shown.
 void add_changed_span(std::vector<Span>& spans, int y, const std::uint16_t* now,
-                      const std::uint16_t* shown, int width) {
-    int from = 0;
-    while (from + block <= width && same_block(now, shown, from)) {
+                      const std::uint16_t* shown, const detail::ColumnRange& changed) {
+    int from = changed.from;
+    while (from + block <= changed.to && same_block(now, shown, from)) {
         from += block;
     }
-    while (from < width && now[from] == shown[from]) {
+    while (from < changed.to && now[from] == shown[from]) {
         ++from;
     }
-    if (from == width) {
+    if (from >= changed.to) {
         return;
     }
-    int to = width;
+    int to = changed.to;
     while (to - block > from && same_block(now, shown, to - block)) {
         to -= block;
     }
@@ -138,40 +136,6 @@ bool joins(const Gathered& g, const Span& span) {
         area(g.first_y, span.y, std::min(g.from, span.from), std::max(g.to, span.to));
     return together - area(g.first_y, g.last_y, g.from, g.to) - (span.to - span.from) <=
            rectangle_cost_pixels;
-}
-
-// The pixels of the span that differ from what was shown, painted in
-// stretches (a few unchanged pixels between two changed ones go with them),
-// and then shown.
-void paint_changes(const Presenter& presenter, const detail::Screen& screen, const Span& span,
-                   std::uint16_t* shown) {
-    const std::uint16_t* now =
-        screen.pixels.data() + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(screen.width);
-    int column = span.from;
-    while (column < span.to) {
-        while (column + block <= span.to && same_block(now, shown, column)) {
-            column += block;
-        }
-        while (column + 4 <= span.to && four_pixels(now, column) == four_pixels(shown, column)) {
-            column += 4;
-        }
-        while (column < span.to && now[column] == shown[column]) {
-            ++column;
-        }
-        if (column == span.to) {
-            break;
-        }
-        const int from = column;
-        int last_changed = column;
-        for (; column < span.to && column - last_changed <= unchanged_painted; ++column) {
-            if (now[column] != shown[column]) {
-                last_changed = column;
-            }
-        }
-        paint_span(presenter, screen, {span.y, from, last_changed + 1});
-        std::copy(now + from, now + last_changed + 1, shown + from);
-        column = last_changed + 1;
-    }
 }
 
 SDL_Rect picture_rectangle(const Presenter& presenter, const Gathered& g) {
@@ -299,17 +263,17 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
         if (whole) {
             presenter.painted.push_back({y, 0, screen.width});
         } else {
-            add_changed_span(presenter.painted, y, now, shown, screen.width);
+            add_changed_span(presenter.painted, y, now, shown,
+                             screen.changed_columns[static_cast<std::size_t>(y)]);
         }
+        // The whole stretch in one go: the unchanged pixels inside it are
+        // painted as they were, which costs less than looking for them. (When
+        // every row is painted the surface may hold anything: made anew, or
+        // exposed.)
         for (std::size_t index = first; index < presenter.painted.size(); ++index) {
             const Span& span = presenter.painted[index];
-            if (whole) {
-                // The surface may hold anything (made anew, or exposed).
-                paint_span(presenter, screen, span);
-                std::copy(now + span.from, now + span.to, shown + span.from);
-            } else {
-                paint_changes(presenter, screen, span, shown);
-            }
+            paint_span(presenter, screen, span);
+            std::copy(now + span.from, now + span.to, shown + span.from);
         }
         presenter.painted_rows += presenter.painted.size() > first ? 1 : 0;
     }
@@ -351,6 +315,16 @@ void merge_painted_rows(Presenter& presenter) {
     }
     for (const Gathered& g : open) {
         close(g);
+    }
+}
+
+void list_painted_rows(Presenter& presenter) {
+    presenter.rectangles.clear();
+    for (const Span& span : presenter.painted) {
+        const SDL_Rect rectangle = picture_rectangle(presenter, {span.y, span.y, span.from, span.to});
+        if (rectangle.w > 0 && rectangle.h > 0) {
+            presenter.rectangles.push_back(rectangle);
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The presenter of the window back end: where the picture lies in the
 // window, the colour of every 5-6-5 value on the window surface, and the
 // changed stretches of the screen's rows painted there and gathered into
-// rectangles.
+// rectangles to send, or listed one by one to clip a single send to.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -79,7 +79,8 @@ bool is_laid_out_for(const Presenter& presenter, const SDL_Surface* surface,
 void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& screen);
 
 // Paints the screen rows marked changed where they differ from what was
-// painted before (every row in full when `every_row`) onto the laid out
+// painted before, looking only at their changed columns (every row in full
+// when `every_row`), onto the laid out
 // surface, listing the spans in `painted`. False, painting nothing, when the
 // surface cannot be locked.
 bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_row);
@@ -88,5 +89,10 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
 // share a rectangle when that sends fewer pixels than the cost of one more
 // rectangle; none of no size.
 void merge_painted_rows(Presenter& presenter);
+
+// The painted spans as rectangles of the window, one to each span, for a
+// clip list: top to bottom, each over rows of its own (a picture row shows
+// one screen row); none of no size.
+void list_painted_rows(Presenter& presenter);
 
 }  // namespace platform::sdl

@@ -24,6 +24,7 @@
 #include "platform/backend.h"
 #include "platform/internal/window_internal.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/x11_picture.h"
 
 namespace platform::sdl {
 
@@ -87,6 +88,10 @@ struct WindowState {
     bool pointer_read_since_wait = false;
     bool polling = false;  // the pointer was read again since the last wait
     Presenter presenter;
+    // The back end's own picture of the window (on X11 with shared memory);
+    // refused once none could be made, and SDL's window surface used since.
+    XPictureHandle x_picture;
+    bool x_picture_refused = false;
     detail::PresentReport last_present_report;  // for the benchmarks
     detail::PresentTotals present_totals;
 
@@ -138,6 +143,10 @@ void await_repeated_reading(WindowState& w);
 bool has_changes(const WindowState& w);
 void present(WindowState& w);
 void service(WindowState& w);
+
+// What the picture is painted on: the back end's own picture of the window
+// or SDL's window surface; null when there is none just now.
+SDL_Surface* window_canvas(WindowState& w);
 
 // Where the picture lies in the window as it is now.
 Placement window_picture(const WindowState& w);

@@ -242,6 +242,39 @@ void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& s
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
 }
 
+namespace {
+
+// The pixels of a stretch that differ from what was shown, painted in runs
+// that take in gaps shorter than `gap_to_skip`: a picture row's memory was
+// last read by the display, and a first write to each of its cache lines
+// costs more than the few pixels painted again as they were.
+constexpr int gap_to_skip = 16;
+
+void paint_differences(const Presenter& presenter, const detail::Screen& screen, const Span& span,
+                       const std::uint16_t* now, std::uint16_t* shown) {
+    int x = span.from;
+    while (x < span.to) {
+        while (x < span.to && now[x] == shown[x]) {
+            ++x;
+        }
+        if (x >= span.to) {
+            break;
+        }
+        const int run_from = x;
+        int run_to = x + 1;
+        for (int probe = run_to; probe < span.to && probe < run_to + gap_to_skip; ++probe) {
+            if (now[probe] != shown[probe]) {
+                run_to = probe + 1;
+            }
+        }
+        paint_span(presenter, screen, {span.y, run_from, run_to});
+        std::copy(now + run_from, now + run_to, shown + run_from);
+        x = run_to;
+    }
+}
+
+}  // namespace
+
 bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_row) {
     SDL_Surface* surface = presenter.surface;
     const bool locked = SDL_MUSTLOCK(surface);
@@ -266,14 +299,14 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
             add_changed_span(presenter.painted, y, now, shown,
                              screen.changed_columns[static_cast<std::size_t>(y)]);
         }
-        // The whole stretch in one go: the unchanged pixels inside it are
-        // painted as they were, which costs less than looking for them. (When
-        // every row is painted the surface may hold anything: made anew, or
-        // exposed.)
         for (std::size_t index = first; index < presenter.painted.size(); ++index) {
             const Span& span = presenter.painted[index];
-            paint_span(presenter, screen, span);
-            std::copy(now + span.from, now + span.to, shown + span.from);
+            if (whole) {
+                paint_span(presenter, screen, span);
+                std::copy(now + span.from, now + span.to, shown + span.from);
+            } else {
+                paint_differences(presenter, screen, span, now, shown);
+            }
         }
         presenter.painted_rows += presenter.painted.size() > first ? 1 : 0;
     }

@@ -202,6 +202,13 @@ PresentReport present_now() {
     return report;
 }
 
+void wait_until_present_taken() {
+    sdl::WindowState& w = sdl::state();
+    if (w.x_picture != nullptr) {
+        sdl::wait_until_x_picture_free(*w.x_picture);
+    }
+}
+
 PresentTotals present_totals() { return sdl::state().present_totals; }
 
 }  // namespace detail

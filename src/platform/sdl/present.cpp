@@ -31,6 +31,7 @@ SDL_Surface* window_canvas(WindowState& w) {
             w.x_picture_refused = w.x_picture == nullptr;
         }
         if (w.x_picture != nullptr) {
+            wait_until_x_picture_free(*w.x_picture);
             return x_picture_surface(*w.x_picture);
         }
     }

@@ -22,6 +22,9 @@ struct XPicture {
     XImage* image = nullptr;
     bool attached = false;
     bool clipped = false;  // the GC holds a clip list
+    // The last put, until the X server is known to be done with it.
+    unsigned long put_request = 0;
+    bool put_pending = false;
     SDL_Surface* surface = nullptr;
     std::vector<XRectangle> clip;
 
@@ -134,11 +137,22 @@ void set_clip(XPicture& picture, const std::vector<SDL_Rect>& rectangles) {
     picture.clipped = true;
 }
 
-void put_rows(const XPicture& picture, int top, int bottom) {
-    // Whole rows: the X server then copies straight from the shared memory.
+// Whole rows: the X server then copies straight from the shared memory.
+// The put is not waited for. The server sends a completion event once it
+// has copied the rows, and like every event that tells which request it
+// had reached; the next paint waits only if no such word has come by then.
+void put_rows(XPicture& picture, int top, int bottom) {
+    picture.put_request = NextRequest(picture.display);
     XShmPutImage(picture.display, picture.window, picture.gc, picture.image, 0, top, 0, top,
-                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), False);
-    XSync(picture.display, False);
+                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), True);
+    XFlush(picture.display);
+    picture.put_pending = true;
+}
+
+// Whether the X server has reached request `request`, by what its events
+// and replies read so far say (request numbers wrap around).
+bool has_reached(::Display* display, unsigned long request) {
+    return static_cast<long>(LastKnownRequestProcessed(display) - request) >= 0;
 }
 
 }  // namespace
@@ -166,6 +180,13 @@ XPictureHandle make_x_picture(SDL_Window* window, int width, int height) {
 }
 
 SDL_Surface* x_picture_surface(const XPicture& picture) { return picture.surface; }
+
+void wait_until_x_picture_free(XPicture& picture) {
+    if (picture.put_pending && !has_reached(picture.display, picture.put_request)) {
+        XSync(picture.display, False);
+    }
+    picture.put_pending = false;
+}
 
 bool x_picture_has_size(const XPicture& picture, int width, int height) {
     return picture.image->width == width && picture.image->height == height;
@@ -200,6 +221,7 @@ void XPictureDeleter::operator()(XPicture* picture) const { delete picture; }
 
 XPictureHandle make_x_picture(SDL_Window*, int, int) { return nullptr; }
 SDL_Surface* x_picture_surface(const XPicture&) { return nullptr; }
+void wait_until_x_picture_free(XPicture&) {}
 bool x_picture_has_size(const XPicture&, int, int) { return false; }
 void send_whole_x_picture(XPicture&) {}
 void send_x_picture_rows(XPicture&, const std::vector<SDL_Rect>&) {}

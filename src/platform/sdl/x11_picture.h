@@ -31,13 +31,19 @@ XPictureHandle make_x_picture(SDL_Window* window, int width, int height);
 SDL_Surface* x_picture_surface(const XPicture& picture);
 bool x_picture_has_size(const XPicture& picture, int width, int height);
 
-// The whole picture onto the window; returns once the X server has taken it.
+// Returns once the X server is done with the last put, so that the
+// picture can be painted again: at once when its word has come already,
+// as it has a present later; else after a round trip.
+void wait_until_x_picture_free(XPicture& picture);
+
+// The whole picture onto the window. The X server takes it in its own time:
+// paint the picture again only after wait_until_x_picture_free.
 void send_whole_x_picture(XPicture& picture);
 
 // The picture's rows from the top of the first rectangle to the bottom of the
 // last onto the window, clipped to the rectangles, which lie in rows top to
-// bottom, each with rows of its own; returns once the X server has taken
-// them. Nothing for no rectangles.
+// bottom, each with rows of its own; taken by the X server in its own time,
+// as above. Nothing for no rectangles.
 void send_x_picture_rows(XPicture& picture, const std::vector<SDL_Rect>& rectangles);
 
 }  // namespace platform::sdl

@@ -254,6 +254,9 @@ void paint_differences(const Presenter& presenter, const detail::Screen& screen,
                        const std::uint16_t* now, std::uint16_t* shown) {
     int x = span.from;
     while (x < span.to) {
+        while (x + 4 <= span.to && four_pixels(now, x) == four_pixels(shown, x)) {
+            x += 4;
+        }
         while (x < span.to && now[x] == shown[x]) {
             ++x;
         }

@@ -90,41 +90,6 @@ std::uint64_t four_pixels(const std::uint16_t* pixels, int column) {
     return word;
 }
 
-constexpr int block = 16;
-
-bool same_block(const std::uint16_t* now, const std::uint16_t* shown, int column) {
-    std::uint64_t differ = 0;
-    for (int word = 0; word < block; word += 4) {
-        differ |= four_pixels(now, column + word) ^ four_pixels(shown, column + word);
-    }
-    return differ == 0;
-}
-
-// The stretch of a row from its first pixel that differs from what was
-// shown to its last one, looked for among the columns the screen says were
-// changed; none when the row is as shown.
-void add_changed_span(std::vector<Span>& spans, int y, const std::uint16_t* now,
-                      const std::uint16_t* shown, const detail::ColumnRange& changed) {
-    int from = changed.from;
-    while (from + block <= changed.to && same_block(now, shown, from)) {
-        from += block;
-    }
-    while (from < changed.to && now[from] == shown[from]) {
-        ++from;
-    }
-    if (from >= changed.to) {
-        return;
-    }
-    int to = changed.to;
-    while (to - block > from && same_block(now, shown, to - block)) {
-        to -= block;
-    }
-    while (now[to - 1] == shown[to - 1]) {
-        --to;
-    }
-    spans.push_back({y, from, to});
-}
-
 long long area(int first_y, int last_y, int from, int to) {
     return static_cast<long long>(last_y - first_y + 1) * (to - from);
 }
@@ -244,36 +209,42 @@ void lay_out(Presenter& presenter, SDL_Surface* surface, const detail::Screen& s
 
 namespace {
 
-// The pixels of a stretch that differ from what was shown, painted in runs
-// that take in gaps shorter than `gap_to_skip`: a picture row's memory was
-// last read by the display, and a first write to each of its cache lines
-// costs more than the few pixels painted again as they were.
+// Paints the pixels among a row's changed columns that differ from what
+// was shown, in runs that take in gaps shorter than `gap_to_skip`: a picture
+// row's memory was last read by the display, and a first write to each of
+// its cache lines costs more than the few pixels painted again as they were.
+// Returns the stretch from the first pixel painted to the last; an empty one
+// when the row is as shown.
 constexpr int gap_to_skip = 16;
 
-void paint_differences(const Presenter& presenter, const detail::Screen& screen, const Span& span,
-                       const std::uint16_t* now, std::uint16_t* shown) {
-    int x = span.from;
-    while (x < span.to) {
-        while (x + 4 <= span.to && four_pixels(now, x) == four_pixels(shown, x)) {
+Span paint_differences(const Presenter& presenter, const detail::Screen& screen, int y,
+                       const detail::ColumnRange& changed, const std::uint16_t* now, std::uint16_t* shown) {
+    Span painted{y, 0, 0};
+    int x = changed.from;
+    while (x < changed.to) {
+        while (x + 4 <= changed.to && four_pixels(now, x) == four_pixels(shown, x)) {
             x += 4;
         }
-        while (x < span.to && now[x] == shown[x]) {
+        while (x < changed.to && now[x] == shown[x]) {
             ++x;
         }
-        if (x >= span.to) {
+        if (x >= changed.to) {
             break;
         }
         const int run_from = x;
         int run_to = x + 1;
-        for (int probe = run_to; probe < span.to && probe < run_to + gap_to_skip; ++probe) {
+        for (int probe = run_to; probe < changed.to && probe < run_to + gap_to_skip; ++probe) {
             if (now[probe] != shown[probe]) {
                 run_to = probe + 1;
             }
         }
-        paint_span(presenter, screen, {span.y, run_from, run_to});
+        paint_span(presenter, screen, {y, run_from, run_to});
         std::copy(now + run_from, now + run_to, shown + run_from);
+        painted.from = painted.to == 0 ? run_from : painted.from;
+        painted.to = run_to;
         x = run_to;
     }
+    return painted;
 }
 
 }  // namespace
@@ -295,23 +266,18 @@ bool paint_rows(Presenter& presenter, const detail::Screen& screen, bool every_r
         }
         const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * width;
         std::uint16_t* shown = presenter.shown.data() + static_cast<std::size_t>(y) * width;
-        const std::size_t first = presenter.painted.size();
+        Span span{y, 0, screen.width};
         if (whole) {
-            presenter.painted.push_back({y, 0, screen.width});
+            paint_span(presenter, screen, span);
+            std::copy(now, now + width, shown);
         } else {
-            add_changed_span(presenter.painted, y, now, shown,
-                             screen.changed_columns[static_cast<std::size_t>(y)]);
+            span = paint_differences(presenter, screen, y, screen.changed_columns[static_cast<std::size_t>(y)],
+                                     now, shown);
         }
-        for (std::size_t index = first; index < presenter.painted.size(); ++index) {
-            const Span& span = presenter.painted[index];
-            if (whole) {
-                paint_span(presenter, screen, span);
-                std::copy(now + span.from, now + span.to, shown + span.from);
-            } else {
-                paint_differences(presenter, screen, span, now, shown);
-            }
+        if (span.from < span.to) {
+            presenter.painted.push_back(span);
+            ++presenter.painted_rows;
         }
-        presenter.painted_rows += presenter.painted.size() > first ? 1 : 0;
     }
     if (locked) {
         SDL_UnlockSurface(surface);

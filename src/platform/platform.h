@@ -3,10 +3,11 @@
 // mouse, the keyboard, waits, a clock, a random generator and off-screen
 // images with BMP load and save.
 //
-// This is the only platform header the game includes. Two back ends serve it:
-// a window (SDL2) for play, and a headless one (in-memory screen, virtual
-// clock, scripted input) for tests and replays. Which one a program gets is
-// decided when it is linked.
+// This is the only platform header the game includes. Three back ends serve
+// it: a window (SDL2) for play on the desktop, a canvas in a web page
+// (WebAssembly) for play in the browser, and a headless one (in-memory
+// screen, virtual clock, scripted input) for tests and replays. Which one a
+// program gets is decided when it is linked.
 //
 // Rules every drawing call follows:
 // - positions are absolute float32 screen (or image) pixels, drawn at the

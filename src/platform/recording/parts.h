@@ -1,6 +1,10 @@
 // The recorder and the watcher, for the hooks that choose between them.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include "platform/internal/recording.h"
 
 namespace platform::recording {

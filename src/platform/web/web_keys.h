@@ -1,6 +1,10 @@
 // The browser's names of the keys (KeyboardEvent.code) as PC scan codes.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 #include <optional>
 #include <string_view>
 

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
 
     platform::headless::reset(1.0);
     platform::open_screen(640, 480, 16, 1, true, 0);
-    platform::headless::Event pointer;
-    pointer.kind = platform::headless::EventKind::mouse;
+    platform::script::Event pointer;
+    pointer.kind = platform::script::EventKind::mouse;
     pointer.x = 320;
     pointer.y = 240;
     platform::headless::apply(pointer);

@@ -118,12 +118,11 @@ MouseReading read_mouse() {
     }
     const MouseReading reading = core::mouse_reading(backend::read_pointer(), pending);
     const int pressed = std::exchange(input().pressed_buttons, 0);
-    return recording::mouse_reading(core::with_presses(reading, pressed));
+    return recording::hooks().mouse_reading(core::with_presses(reading, pressed));
 }
 
 void set_mouse(int x, int y, int visibility, int confinement) {
-    recording::set_mouse(x, y);
-    if (recording::watching()) {
+    if (!recording::hooks().set_mouse(x, y)) {
         return;  // the script has the pointer
     }
     const backend::PointerMoveResult move = backend::move_pointer(x, y, visibility, confinement);
@@ -148,10 +147,10 @@ std::int8_t is_key_down(int scan_code) {
         pressed = keys.test(static_cast<std::size_t>(scan_code));
         keys.reset(static_cast<std::size_t>(scan_code));
     }
-    const bool down = recording::key_down(scan_code, backend::key_held(scan_code) || pressed);
+    const bool down = recording::hooks().key_down(scan_code, backend::key_held(scan_code) || pressed);
     return down ? std::int8_t{-1} : std::int8_t{0};
 }
 
-double clock_seconds() { return recording::clock_seconds(backend::clock_seconds()); }
+double clock_seconds() { return recording::hooks().clock_seconds(backend::clock_seconds()); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The two waits, the same on every back end.
 #include <algorithm>
+#include <optional>
 
 #include "platform/backend.h"
 #include "platform/internal/core.h"
@@ -14,6 +15,21 @@ constexpr int interruptible_step_ms = 50;
 core::WaitDeadline& previous_wait() {
     static core::WaitDeadline the_previous;
     return the_previous;
+}
+
+// The back end sleeps through the wait in the steps the hooks ask for. The
+// sleep is called here, directly: a browser's sleep unwinds the stack, and
+// only direct calls are made able to.
+void sleep_through(Nanoseconds deadline, Nanoseconds length) {
+    const recording::Hooks& hooks = recording::hooks();
+    for (int done = 0;; ++done) {
+        const std::optional<Nanoseconds> until = hooks.sleep_until(deadline, done);
+        if (!until.has_value()) {
+            break;
+        }
+        backend::wait_until(*until);
+    }
+    hooks.waited(length);
 }
 
 }  // namespace
@@ -43,7 +59,7 @@ void wait_uninterruptible(int milliseconds) {
     previous.deadline =
         core::next_wait_deadline(previous, backend::now_ns(), length, backend::wait_pacing());
     previous.has_deadline = true;
-    recording::wait_until(previous.deadline, length);
+    sleep_through(previous.deadline, length);
 }
 
 void wait_interruptible(int milliseconds) {
@@ -53,7 +69,7 @@ void wait_interruptible(int milliseconds) {
     }
     for (int remaining = milliseconds; remaining > 0; remaining -= interruptible_step_ms) {
         backend::pump_events();
-        if (recording::key_stroke(core::take_key_stroke())) {
+        if (recording::hooks().key_stroke(core::take_key_stroke())) {
             return;
         }
         wait_uninterruptible(std::min(remaining, interruptible_step_ms));

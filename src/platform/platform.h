@@ -1,5 +1,6 @@
-// The graphics-and-input platform of the game: one 640 x 480 screen with a
-// 16-bit (5-6-5) frame buffer, drawing primitives, an 80 x 60 text grid, the
+// The graphics-and-input platform of the game: one screen, of the size the
+// game opens, with a 16-bit (5-6-5) frame buffer, drawing primitives, a text
+// grid of 8 x 8 cells (80 x 60 on the game's screen), the
 // mouse, the keyboard, waits, a clock, a random generator and off-screen
 // images with BMP load and save.
 //
@@ -144,9 +145,10 @@ bool start_recording(const char* file_name);
 
 // The game receives the input of a replay script instead of the player's, at
 // its real pace; the player's Esc ends the program (status 0), and so does
-// the script's end. False, with one line on standard error, when the script
-// cannot be read or has a malformed line.
-bool start_watching(const char* file_name);
+// the script's end. Its mouse positions must lie on the screen the game is
+// to open, screen_width x screen_height. False, with one line on standard
+// error, when the script cannot be read or has a malformed line.
+bool start_watching(const char* file_name, int screen_width, int screen_height);
 
 // Makes a fresh temporary directory the working directory, for the game's
 // files, and puts a watched script's best scores into its record file there;

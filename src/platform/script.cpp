@@ -1,6 +1,6 @@
 // The replay script language: one event a line, "<time in ms> <event>
-// <arguments>", read into the headless back end's timed events (written
-// back from them in script_write.cpp).
+// <arguments>", read into timed events (written back from them in
+// script_write.cpp).
 #include "platform/internal/script.h"
 
 #include <algorithm>
@@ -14,11 +14,6 @@
 
 namespace platform::script {
 namespace {
-
-using headless::EventKind;
-
-constexpr int script_screen_width = 640;
-constexpr int script_screen_height = 480;
 
 struct KeyName {
     std::string_view name;
@@ -130,7 +125,7 @@ bool parse_int32(std::string_view word, std::int32_t& value) {
     return failure == std::errc{} && stop == end;
 }
 
-bool parse_event(const Words& words, std::string_view rest_after_event,
+bool parse_event(const Words& words, std::string_view rest_after_event, ScreenSize screen,
                  Event& event, std::string& reason) {
     const std::string_view name = words[1];
     const auto want = [&](std::size_t count) {
@@ -146,10 +141,11 @@ bool parse_event(const Words& words, std::string_view rest_after_event,
         if (!want(5)) {
             return false;
         }
-        if (!parse_int(words[2], 0, script_screen_width - 1, event.x) ||
-            !parse_int(words[3], 0, script_screen_height - 1, event.y) ||
+        if (!parse_int(words[2], 0, screen.width - 1, event.x) ||
+            !parse_int(words[3], 0, screen.height - 1, event.y) ||
             !parse_int(words[4], 0, 7, event.buttons)) {
-            reason = "mouse wants X in 0..639, Y in 0..479 and a button mask in 0..7";
+            reason = "mouse wants X in 0.." + std::to_string(screen.width - 1) + ", Y in 0.." +
+                     std::to_string(screen.height - 1) + " and a button mask in 0..7";
             return false;
         }
         return true;
@@ -303,7 +299,7 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
     }
     const std::size_t event_end =
         static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
-    if (!parse_event(words, line.substr(event_end), event, error.reason)) {
+    if (!parse_event(words, line.substr(event_end), screen_, event, error.reason)) {
         return false;
     }
     previous_time_ns_ = event.time_ns;
@@ -312,16 +308,17 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
     return true;
 }
 
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error) {
+bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
+                  ScriptError& error) {
     ScriptHeading heading;
-    return parse_script(text, events, heading, error);
+    return parse_script(text, screen, events, heading, error);
 }
 
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptHeading& heading,
-                  ScriptError& error) {
+bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
+                  ScriptHeading& heading, ScriptError& error) {
     events.clear();
     heading = {};
-    ScriptReader reader;
+    ScriptReader reader(screen);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);

@@ -8,8 +8,6 @@
 
 namespace platform::script {
 
-using headless::EventKind;
-
 std::string seed_line(double seed) {
     char text[64];
     std::snprintf(text, sizeof text, "seed %.17g\n", seed);

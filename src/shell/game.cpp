@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t screen_width = 640;
-constexpr std::int32_t screen_height = 480;
 constexpr std::int32_t ring_radius = 7;
 constexpr float contact_margin = 0.9f;
 
@@ -38,8 +36,8 @@ bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true
 void set_title_left_observer(TitleLeftObserver observer) { title_left_observer = observer; }
 
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
-    screen.width = screen_width;
-    screen.height = screen_height;
+    screen.width = game_screen_width;
+    screen.height = game_screen_height;
     screen.centre_x = stored_int(screen.width * 0.5);
     screen.centre_y = stored_int(screen.height * 0.5);
     platform::open_screen(screen.width, screen.height, 16, 1, true, 0);

@@ -6,6 +6,12 @@
 
 #include "model/game_records.h"
 
+// The size of the game's screen, which start_up opens; the programs that
+// check a replay script before the game starts hold its mouse positions to
+// it.
+constexpr std::int32_t game_screen_width = 640;
+constexpr std::int32_t game_screen_height = 480;
+
 // Plays the whole game; returns the process's exit status (always 0).
 int run_game();
 

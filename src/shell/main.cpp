@@ -105,7 +105,8 @@ bool set_up(const CommandLine& line) {
         }
     }
     if (!line.watch_file.empty()) {
-        return platform::start_watching(line.watch_file.c_str()) && platform::enter_temporary_directory();
+        return platform::start_watching(line.watch_file.c_str(), game_screen_width, game_screen_height) &&
+               platform::enter_temporary_directory();
     }
     return true;
 }

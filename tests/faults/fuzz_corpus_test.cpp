@@ -12,6 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
+
 std::vector<fs::path> corpus(const char* directory) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -52,10 +54,10 @@ TEST(FuzzCorpusScripts, EveryScriptIsReadOrRefusedWithItsLine) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const records_test::Bytes bytes = records_test::read_file(file).value();
-        std::vector<platform::headless::Event> events;
+        std::vector<platform::script::Event> events;
         replay::ScriptError error;
-        if (replay::parse_script(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), events, error)) {
+        if (replay::parse_script(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                 game_screen, events, error)) {
             ++accepted;
         } else {
             EXPECT_GE(error.line, 1);

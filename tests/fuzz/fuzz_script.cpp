@@ -9,14 +9,17 @@
 #include "platform/internal/headless.h"
 #include "replay/script.h"
 
-using platform::headless::Event;
-using platform::headless::EventKind;
+using platform::script::Event;
+using platform::script::EventKind;
+
+// The game's screen, which the pointer stays on.
+constexpr platform::script::ScreenSize screen{640, 480};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<Event> events;
     replay::ScriptError error;
-    if (!replay::parse_script(text, events, error)) {
+    if (!replay::parse_script(text, screen, events, error)) {
         if (error.line < 1 || error.reason.empty()) {
             std::abort();
         }
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = event.time_ns;
         switch (event.kind) {
             case EventKind::mouse:
-                if (event.x < 0 || event.x > 639 || event.y < 0 || event.y > 479 || event.buttons < 0 ||
+                if (event.x < 0 || event.x >= screen.width || event.y < 0 || event.y >= screen.height || event.buttons < 0 ||
                     event.buttons > 7) {
                     std::abort();
                 }

@@ -15,6 +15,7 @@
 #include "platform/internal/headless.h"
 #include "replay/script.h"
 #include "platform/platform.h"
+#include "shell/game.h"
 
 namespace game_test {
 
@@ -40,16 +41,16 @@ inline GameSettings settings_for(std::uint8_t mode) {
 
 // Script lines, e.g. "0 mouse 320 240 0".
 inline void load_script(const std::string& text) {
-    std::vector<platform::headless::Event> events;
+    std::vector<platform::script::Event> events;
     replay::ScriptError error;
-    ASSERT_TRUE(replay::parse_script(text, events, error))
+    ASSERT_TRUE(replay::parse_script(text, {game_screen_width, game_screen_height}, events, error))
         << "line " << error.line << ": " << error.reason;
     platform::headless::load_events(std::move(events));
 }
 
 inline void pointer_at(int x, int y, int buttons) {
-    platform::headless::Event event;
-    event.kind = platform::headless::EventKind::mouse;
+    platform::script::Event event;
+    event.kind = platform::script::EventKind::mouse;
     event.x = x;
     event.y = y;
     event.buttons = buttons;
@@ -57,8 +58,8 @@ inline void pointer_at(int x, int y, int buttons) {
 }
 
 inline void pointer_away() {
-    platform::headless::Event event;
-    event.kind = platform::headless::EventKind::away;
+    platform::script::Event event;
+    event.kind = platform::script::EventKind::away;
     platform::headless::apply(event);
 }
 

@@ -26,8 +26,8 @@ void call_on_frame(const FrameView& frame) {
 void hung() { throw std::runtime_error("the run did not end in time"); }
 
 void press(const char* key, bool down) {
-    platform::headless::Event event;
-    event.kind = down ? platform::headless::EventKind::press : platform::headless::EventKind::release;
+    platform::script::Event event;
+    event.kind = down ? platform::script::EventKind::press : platform::script::EventKind::release;
     event.scan_code = replay::scan_code_of(key);
     event.registers_stroke = down;
     platform::headless::apply(event);

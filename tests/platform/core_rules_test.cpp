@@ -120,8 +120,8 @@ TEST(PlatformCoreRules, MouseReadingWithAPendingPosition) {
     }
 }
 
-using platform::headless::Event;
-using platform::headless::EventKind;
+using platform::script::Event;
+using platform::script::EventKind;
 
 void hold_buttons(int buttons) {
     Event event;

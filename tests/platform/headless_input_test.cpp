@@ -17,9 +17,9 @@ using platform::headless::now_ns;
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
 void load(std::string_view script) {
-    std::vector<platform::headless::Event> events;
+    std::vector<platform::script::Event> events;
     replay::ScriptError error;
-    ASSERT_TRUE(replay::parse_script(script, events, error))
+    ASSERT_TRUE(replay::parse_script(script, {screen_width, screen_height}, events, error))
         << "line " << error.line << ": " << error.reason;
     platform::headless::load_events(std::move(events));
 }
@@ -322,10 +322,15 @@ TEST(PlatformHeadlessScreenshot, NothingIsWrittenBeforeTheScreenIsOpen) {
     EXPECT_TRUE(read_file(file).empty());
 }
 
-TEST(PlatformHeadlessMouse, SetMouseBeforeTheScreenIsOpenIsClampedToTheGameScreen) {
+// Before the screen is open there is no screen to put the pointer on, as
+// for a window back end without a display: the pointer stays where it was.
+TEST(PlatformHeadlessMouse, SetMouseBeforeTheScreenIsOpenLeavesThePointer) {
     platform::headless::reset();
+    load("0 mouse 10 20 0\n");
     platform::set_mouse(1000, -5, 0, -1);
-    expect_mouse(639, 0, 0);
+    expect_mouse(10, 20, 0);
+    platform::set_mouse(5, 6, 0, -1);
+    expect_mouse(10, 20, 0);
 }
 
 int limit_calls = 0;

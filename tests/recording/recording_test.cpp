@@ -22,8 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::headless::Event;
-using platform::headless::EventKind;
+using platform::script::Event;
+using platform::script::EventKind;
+
+constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
 
 std::vector<std::string>* frames = nullptr;
 
@@ -68,7 +70,7 @@ protected:
         std::vector<Event> events;
         replay::ScriptHeading heading;
         replay::ScriptError error;
-        EXPECT_TRUE(replay::parse_script(script, events, heading, error)) << error.line << ": " << error.reason;
+        EXPECT_TRUE(replay::parse_script(script, game_screen, events, heading, error)) << error.line << ": " << error.reason;
         fs::create_directories(directory_ / game_dir);
         fs::current_path(directory_ / game_dir);
         replay::put_best_scores(heading.best, "recording_tests");
@@ -242,7 +244,7 @@ TEST_F(Recording, WatchingPutsTheBestScoresIntoItsDirectory) {
     EXPECT_EXIT(
         {
             platform::headless::reset(0.0);
-            const bool started = platform::start_watching(script.c_str()) && platform::enter_temporary_directory();
+            const bool started = platform::start_watching(script.c_str(), game_screen_width, game_screen_height) && platform::enter_temporary_directory();
             std::error_code fault;
             const bool copied = started && fs::current_path() != directory_ &&
                                 fs::copy_file("high.dat", seen, fault);
@@ -308,7 +310,7 @@ TEST_F(Recording, AnUnwritableRecordingLeavesTheGameAsItWas) {
     std::vector<Event> events;
     replay::ScriptError error;
     ASSERT_TRUE(replay::parse_script("0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n3000 press esc\n",
-                                     events, error));
+                                     game_screen, events, error));
     fs::create_directories(directory_ / "game");
     fs::current_path(directory_ / "game");
     std::vector<std::string> played;

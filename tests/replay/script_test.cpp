@@ -14,9 +14,11 @@ namespace {
 
 class PlatformReplayScript : public PlatformScreen {};
 
-using platform::headless::Event;
-using platform::headless::EventKind;
+using platform::script::Event;
+using platform::script::EventKind;
 using replay::parse_script;
+
+constexpr platform::script::ScreenSize screen{screen_width, screen_height};
 using replay::ScriptError;
 
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
@@ -37,7 +39,7 @@ TEST_F(PlatformReplayScript, ReadsEveryEventKindWithCommentsAndBlankLines) {
         "4000 mouse 639 0 1";  // no new line at the end
     std::vector<Event> events;
     ScriptError error;
-    ASSERT_TRUE(parse_script(script, events, error)) << "line " << error.line << ": "
+    ASSERT_TRUE(parse_script(script, screen, events, error)) << "line " << error.line << ": "
                                                      << error.reason;
     ASSERT_EQ(events.size(), 8u);
 
@@ -82,7 +84,7 @@ TEST_F(PlatformReplayScript, EmptyOrCommentOnlyScriptHasNoEvents) {
     for (const std::string_view script : {"", "\n\n", "# nothing\n#\n", "   \n\t\r\n"}) {
         std::vector<Event> events{Event{}};
         ScriptError error;
-        EXPECT_TRUE(parse_script(script, events, error)) << script;
+        EXPECT_TRUE(parse_script(script, screen, events, error)) << script;
         EXPECT_TRUE(events.empty()) << script;
     }
 }
@@ -110,7 +112,7 @@ TEST_F(PlatformReplayScript, TimesAreMillisecondsWithFractions) {
         const std::string script = std::string(c.word) + " away\n";
         std::vector<Event> events;
         ScriptError error;
-        ASSERT_TRUE(parse_script(script, events, error)) << c.word << ": " << error.reason;
+        ASSERT_TRUE(parse_script(script, screen, events, error)) << c.word << ": " << error.reason;
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].time_ns, c.ns) << c.word;
     }
@@ -134,7 +136,7 @@ TEST_F(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
 TEST_F(PlatformReplayScript, ModifierPressesDoNotRegisterAStroke) {
     std::vector<Event> events;
     ScriptError error;
-    ASSERT_TRUE(parse_script("0 press shift\n0 press ctrl\n0 press alt\n0 press f2\n", events,
+    ASSERT_TRUE(parse_script("0 press shift\n0 press ctrl\n0 press alt\n0 press f2\n", screen, events,
                              error));
     ASSERT_EQ(events.size(), 4u);
     EXPECT_FALSE(events[0].registers_stroke);
@@ -234,10 +236,31 @@ TEST_F(PlatformReplayScript, MalformedLinesAreReportedWithTheirLineNumber) {
         SCOPED_TRACE(testing::Message() << "script:\n" << c.script);
         std::vector<Event> events;
         ScriptError error;
-        EXPECT_FALSE(parse_script(c.script, events, error));
+        EXPECT_FALSE(parse_script(c.script, screen, events, error));
         EXPECT_EQ(error.line, c.line);
         EXPECT_FALSE(error.reason.empty());
     }
+}
+
+// The pointer's range is the screen the reader is given: a 320 x 200 screen
+// takes X up to 319 and Y up to 199, and says so when a line goes beyond.
+TEST_F(PlatformReplayScript, MousePositionsLieOnTheScreenTheReaderIsGiven) {
+    constexpr platform::script::ScreenSize small{320, 200};
+    std::vector<Event> events;
+    ScriptError error;
+    ASSERT_TRUE(parse_script("0 mouse 319 199 7\n", small, events, error)) << error.reason;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].x, 319);
+    EXPECT_EQ(events[0].y, 199);
+    for (const std::string_view beyond : {"0 mouse 320 0 0\n", "0 mouse 0 200 0\n"}) {
+        SCOPED_TRACE(beyond);
+        EXPECT_FALSE(parse_script(beyond, small, events, error));
+        EXPECT_EQ(error.reason, "mouse wants X in 0..319, Y in 0..199 and a button mask in 0..7");
+    }
+    EXPECT_FALSE(parse_script("0 mouse 639 479 0\n", small, events, error));
+    EXPECT_TRUE(parse_script("0 mouse 639 479 0\n", screen, events, error));
+    EXPECT_FALSE(parse_script("0 mouse 640 0 0\n", screen, events, error));
+    EXPECT_EQ(error.reason, "mouse wants X in 0..639, Y in 0..479 and a button mask in 0..7");
 }
 
 TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
@@ -257,14 +280,14 @@ TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
         std::vector<Event> events;
         replay::ScriptHeading heading;
         ScriptError error;
-        ASSERT_TRUE(replay::parse_script(c.script, events, heading, error)) << error.reason;
+        ASSERT_TRUE(replay::parse_script(c.script, screen, events, heading, error)) << error.reason;
         ASSERT_TRUE(heading.seed.has_value());
         EXPECT_EQ(*heading.seed, c.seed);
     }
     std::vector<Event> events;
     replay::ScriptHeading heading{5.0, replay::BestScores{1, 2, 3}};
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script("0 away\n", events, heading, error));
+    ASSERT_TRUE(replay::parse_script("0 away\n", screen, events, heading, error));
     EXPECT_FALSE(heading.seed.has_value());
     EXPECT_FALSE(heading.best.has_value());
 }
@@ -287,7 +310,7 @@ TEST_F(PlatformReplayScript, BestLineBeforeTheEventsGivesTheScores) {
         std::vector<Event> events;
         replay::ScriptHeading heading;
         ScriptError error;
-        ASSERT_TRUE(replay::parse_script(c.script, events, heading, error)) << error.reason;
+        ASSERT_TRUE(replay::parse_script(c.script, screen, events, heading, error)) << error.reason;
         ASSERT_TRUE(heading.best.has_value());
         EXPECT_EQ(*heading.best, c.best);
         EXPECT_EQ(events.size(), c.events);
@@ -316,7 +339,7 @@ TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
     std::vector<Event> events;
     replay::ScriptHeading heading;
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script(text, events, heading, error)) << text << error.reason;
+    ASSERT_TRUE(replay::parse_script(text, screen, events, heading, error)) << text << error.reason;
     EXPECT_EQ(heading.seed, clock);
     EXPECT_EQ(heading.best, best);
     ASSERT_EQ(events.size(), written.size());
@@ -336,9 +359,9 @@ TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
 TEST_F(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {
     std::vector<Event> events;
     ScriptError error;
-    ASSERT_FALSE(parse_script("\n\n5 jump\n", events, error));
+    ASSERT_FALSE(parse_script("\n\n5 jump\n", screen, events, error));
     ASSERT_EQ(error.line, 3);
-    ASSERT_TRUE(parse_script("5 away\n", events, error));
+    ASSERT_TRUE(parse_script("5 away\n", screen, events, error));
     EXPECT_EQ(error.line, 0);
     EXPECT_TRUE(error.reason.empty());
 }

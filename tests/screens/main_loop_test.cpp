@@ -41,8 +41,8 @@ void record_frame(const FrameView& frame) {
 void hung() { throw std::runtime_error("the game did not end"); }
 
 void press_esc() {
-    platform::headless::Event esc;
-    esc.kind = platform::headless::EventKind::press;
+    platform::script::Event esc;
+    esc.kind = platform::script::EventKind::press;
     esc.scan_code = platform::scan::esc;
     platform::headless::apply(esc);
 }

@@ -42,6 +42,9 @@ using replay::Options;
 using replay::program;
 using replay::ScriptFile;
 
+// The game's screen, which the script's mouse positions are to lie on.
+constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
+
 constexpr int status_not_written = 4;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
@@ -85,7 +88,7 @@ std::int64_t limit_for_message_ns = 0;
 // in memory, with screenshots named relative to the directory the program
 // was started in.
 struct ScriptedEvent {
-    platform::headless::Event event;
+    platform::script::Event event;
     int line = 0;
 };
 
@@ -114,12 +117,12 @@ bool next_event_of_script(ScriptedEvent& scripted) {
     return true;
 }
 
-bool next_scripted_event(platform::headless::Event& event) {
+bool next_scripted_event(platform::script::Event& event) {
     ScriptedEvent scripted;
     if (!next_event_of_script(scripted)) {
         return false;
     }
-    if (scripted.event.kind == platform::headless::EventKind::shot) {
+    if (scripted.event.kind == platform::script::EventKind::shot) {
         if (scripted.event.file.front() != '/') {
             scripted.event.file = start_directory + "/" + scripted.event.file;
         }
@@ -129,7 +132,7 @@ bool next_scripted_event(platform::headless::Event& event) {
     return true;
 }
 
-void report_shot(const platform::headless::Event& event, bool written) {
+void report_shot(const platform::script::Event& event, bool written) {
     int line = 0;
     if (!pending_shot_lines.empty()) {
         line = pending_shot_lines.front();
@@ -179,7 +182,7 @@ bool cannot_open(const ScriptFile& script, const Options& options) {
 // when the script cannot be read a second time. False after the message.
 bool check_script(ScriptFile& script, const Options& options, std::int64_t& last_line_ns) {
     const bool hold = !script.can_be_read_again();
-    platform::headless::Event event;
+    platform::script::Event event;
     while (script.next(event)) {
         last_line_ns = event.time_ns;
         if (hold) {
@@ -218,13 +221,13 @@ int main(int argc, char** argv) {
     script_name = options.script_file;
 
     std::int64_t last_line_ns = 0;
-    ScriptFile first_reading(options.script_file);
+    ScriptFile first_reading(options.script_file, game_screen);
     if (cannot_open(first_reading, options) || !check_script(first_reading, options, last_line_ns)) {
         return 2;
     }
     std::unique_ptr<ScriptFile> second_reading;
     if (first_reading.can_be_read_again()) {
-        second_reading = std::make_unique<ScriptFile>(options.script_file);
+        second_reading = std::make_unique<ScriptFile>(options.script_file, game_screen);
         if (cannot_open(*second_reading, options)) {
             return 2;
         }

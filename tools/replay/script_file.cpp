@@ -6,7 +6,8 @@
 
 namespace replay {
 
-ScriptFile::ScriptFile(const std::string& name) : file_(std::fopen(name.c_str(), "r")) {}
+ScriptFile::ScriptFile(const std::string& name, platform::script::ScreenSize screen)
+    : file_(std::fopen(name.c_str(), "r")), reader_(screen) {}
 
 ScriptFile::~ScriptFile() {
     if (file_ != nullptr) {
@@ -19,7 +20,7 @@ bool ScriptFile::can_be_read_again() const {
     return ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool ScriptFile::next(platform::headless::Event& event) {
+bool ScriptFile::next(platform::script::Event& event) {
     bool has_event = false;
     std::string_view line;
     while (!has_event) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/internal/headless.h"
 #include "replay/script.h"
 
 namespace replay {
 
 class ScriptFile {
 public:
-    explicit ScriptFile(const std::string& name);
+    // The script's mouse positions are to lie on `screen`.
+    ScriptFile(const std::string& name, platform::script::ScreenSize screen);
     ~ScriptFile();
     ScriptFile(const ScriptFile&) = delete;
     ScriptFile& operator=(const ScriptFile&) = delete;
@@ -30,7 +30,7 @@ public:
 
     // The next event; false at the end of the script or at its first fault,
     // which error() then describes (line 0 for a fault of reading).
-    bool next(platform::headless::Event& event);
+    bool next(platform::script::Event& event);
 
     bool failed() const { return failed_; }
     const ScriptError& error() const { return error_; }

@@ -1,9 +1,7 @@
-// The headless back end: a virtual clock, input from a queue of timed
-// events, and a screen that lives only in memory.
+// The headless back end: a replay script's timeline for its clock and
+// input, and a screen that lives only in memory.
 #include "platform/internal/headless.h"
 
-#include <algorithm>
-#include <array>
 #include <utility>
 
 #include "platform/backend.h"
@@ -14,23 +12,9 @@ namespace platform {
 namespace headless {
 namespace {
 
-constexpr std::int64_t reading_cost_ns = 10'000;  // 0.01 ms per mouse reading
-constexpr int game_screen_width = 640;
-constexpr int game_screen_height = 480;
-
 struct State {
     double clock_seed = 0.0;
-    std::int64_t now_ns = 0;
-    std::vector<Event> events;
-    std::size_t next_event = 0;
-    EventSource source = nullptr;  // after `events`, when set
-    Event lookahead;               // the source's next event, not yet due
-    bool has_lookahead = false;
-    bool away = false;
-    int pointer_x = 0;
-    int pointer_y = 0;
-    int buttons = 0;
-    std::array<bool, 128> key_down{};
+    timeline::Timeline timeline;
     std::int64_t limit_ns = -1;
     LimitHandler limit_handler = nullptr;
     ShotObserver shot_observer = nullptr;
@@ -41,41 +25,25 @@ State& state() {
     return the_state;
 }
 
-// The next pending event, or null when there is none.
-const Event* next_pending(State& s) {
-    if (s.next_event < s.events.size()) {
-        return &s.events[s.next_event];
-    }
-    if (!s.has_lookahead && s.source != nullptr) {
-        s.has_lookahead = s.source(s.lookahead);
-        if (!s.has_lookahead) {
-            s.source = nullptr;
-        }
-    }
-    return s.has_lookahead ? &s.lookahead : nullptr;
-}
-
-void drop_pending(State& s) {
-    if (s.next_event < s.events.size()) {
-        ++s.next_event;
-    } else {
-        s.has_lookahead = false;
+void take_shot(const script::Event& event) {
+    const bool written = write_screenshot(event.file.c_str());
+    if (state().shot_observer != nullptr) {
+        state().shot_observer(event, written);
     }
 }
 
-void apply_due_events(State& s) {
-    for (const Event* event = next_pending(s); event != nullptr && event->time_ns <= s.now_ns;
-         event = next_pending(s)) {
-        apply(*event);
-        drop_pending(s);
+// A stroke the events registered goes to the core's register.
+void pass_stroke_on(State& s) {
+    if (timeline::take_stroke(s.timeline.input)) {
+        core::register_key_stroke();
     }
 }
 
 void advance(std::int64_t ns) {
     State& s = state();
-    s.now_ns += ns;
-    apply_due_events(s);
-    if (s.limit_handler != nullptr && s.limit_ns >= 0 && s.now_ns > s.limit_ns) {
+    timeline::advance(s.timeline, ns);
+    pass_stroke_on(s);
+    if (s.limit_handler != nullptr && s.limit_ns >= 0 && s.timeline.now_ns > s.limit_ns) {
         const LimitHandler handler = std::exchange(s.limit_handler, nullptr);
         handler();
     }
@@ -87,27 +55,22 @@ void reset(double clock_seed) {
     State& s = state();
     s = State{};
     s.clock_seed = clock_seed;
+    s.timeline.take_shot = take_shot;
     detail::Screen& screen = detail::screen();
     screen = detail::Screen{};
     core::reset_input_and_waits();
 }
 
-void load_events(std::vector<Event> events) {
+void load_events(std::vector<script::Event> events) {
     State& s = state();
-    s.events = std::move(events);
-    s.next_event = 0;
-    s.source = nullptr;
-    s.has_lookahead = false;
-    apply_due_events(s);
+    timeline::load_events(s.timeline, std::move(events));
+    pass_stroke_on(s);
 }
 
-void set_event_source(EventSource source) {
+void set_event_source(timeline::EventSource source) {
     State& s = state();
-    s.events.clear();
-    s.next_event = 0;
-    s.source = source;
-    s.has_lookahead = false;
-    apply_due_events(s);
+    timeline::set_event_source(s.timeline, source);
+    pass_stroke_on(s);
 }
 
 void set_limit(std::int64_t limit_ns, LimitHandler handler) {
@@ -118,41 +81,12 @@ void set_limit(std::int64_t limit_ns, LimitHandler handler) {
 
 void set_shot_observer(ShotObserver observer) { state().shot_observer = observer; }
 
-std::int64_t now_ns() { return state().now_ns; }
+std::int64_t now_ns() { return state().timeline.now_ns; }
 
-void apply(const Event& event) {
+void apply(const script::Event& event) {
     State& s = state();
-    switch (event.kind) {
-        case EventKind::mouse:
-            s.away = false;
-            s.pointer_x = event.x;
-            s.pointer_y = event.y;
-            s.buttons = event.buttons;
-            break;
-        case EventKind::away:
-            s.away = true;
-            break;
-        case EventKind::press:
-        case EventKind::release:
-            if (event.scan_code > 0 && event.scan_code < static_cast<int>(s.key_down.size())) {
-                s.key_down[static_cast<std::size_t>(event.scan_code)] =
-                    event.kind == EventKind::press;
-            }
-            if (event.registers_stroke) {
-                core::register_key_stroke();
-            }
-            break;
-        case EventKind::close:
-            core::register_key_stroke();
-            break;
-        case EventKind::shot: {
-            const bool written = write_screenshot(event.file.c_str());
-            if (s.shot_observer != nullptr) {
-                s.shot_observer(event, written);
-            }
-            break;
-        }
-    }
+    timeline::apply(s.timeline, event);
+    pass_stroke_on(s);
 }
 
 int screen_width() { return detail::screen().width; }
@@ -186,53 +120,44 @@ void open_display(int, int, bool) {}
 void service() {}
 void pump_events() {}
 
-Nanoseconds now_ns() { return headless::state().now_ns; }
+Nanoseconds now_ns() { return headless::state().timeline.now_ns; }
 
 double clock_seconds() {
     const headless::State& s = headless::state();
-    return s.clock_seed + static_cast<double>(s.now_ns) / 1e9;
+    return s.clock_seed + static_cast<double>(s.timeline.now_ns) / 1e9;
 }
 
 // Counted from now, a wait of n ms advances the virtual clock by exactly n ms.
 WaitPacing wait_pacing() { return WaitPacing::from_now; }
 
 void wait_until(Nanoseconds deadline) {
-    const Nanoseconds now = headless::state().now_ns;
+    const Nanoseconds now = headless::state().timeline.now_ns;
     if (deadline > now) {
         headless::advance(deadline - now);
     }
 }
 
-// A reading costs 0.01 ms of the virtual clock; events due by then apply first.
+// A reading costs the timeline's reading cost; events due by then apply first.
 Pointer read_pointer() {
-    headless::advance(headless::reading_cost_ns);
-    const headless::State& s = headless::state();
-    if (s.away) {
+    headless::advance(timeline::reading_cost_ns);
+    const timeline::Input& input = headless::state().timeline.input;
+    if (input.away) {
         return {};
     }
-    return {true, true, true, s.pointer_x, s.pointer_y, s.buttons};
+    return {true, true, true, input.x, input.y, input.buttons};
 }
 
-// The pointer is where it was set at once; before the screen is open it is
-// clamped to the game's screen.
+// The pointer is where it was set at once, clamped to the screen; not moved
+// while it is away or before the screen is open.
 PointerMoveResult move_pointer(int x, int y, int, int) {
-    headless::State& s = headless::state();
-    if (s.away) {
+    timeline::Input& input = headless::state().timeline.input;
+    if (!timeline::move_pointer(input, x, y)) {
         return {};
     }
-    const detail::Screen& screen = detail::screen();
-    const int width = screen.open ? screen.width : headless::game_screen_width;
-    const int height = screen.open ? screen.height : headless::game_screen_height;
-    s.pointer_x = std::clamp(x, 0, width - 1);
-    s.pointer_y = std::clamp(y, 0, height - 1);
-    return {PointerMove::already_there, s.pointer_x, s.pointer_y};
+    return {PointerMove::already_there, input.x, input.y};
 }
 
-bool key_held(int scan_code) {
-    const headless::State& s = headless::state();
-    return scan_code > 0 && scan_code < static_cast<int>(s.key_down.size()) &&
-           s.key_down[static_cast<std::size_t>(scan_code)];
-}
+bool key_held(int scan_code) { return timeline::key_held(headless::state().timeline.input, scan_code); }
 
 }  // namespace backend
 }  // namespace platform

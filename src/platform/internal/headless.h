@@ -1,14 +1,10 @@
-// Control of the headless back end: an in-memory screen, a virtual clock that
-// only waits and mouse readings advance, and input that tests and the replay
-// program give as a queue of timed events.
+// Control of the headless back end: an in-memory screen, and a replay
+// script's timeline (platform/internal/timeline.h) for its clock and input,
+// which tests and the replay program give as a queue of timed events.
 //
 // Clock: 0 at reset. A wait of n ms advances it by n ms; every mouse reading
-// advances it by 0.01 ms; nothing else does. Clock reads seed + the virtual
-// seconds elapsed. After every advance, every event whose time is at or
-// before the clock is applied, in order.
-//
-// Input before any event: the pointer inside the window at (0, 0), no button,
-// no key down, no key stroke registered.
+// advances it by the timeline's reading cost; nothing else does. Clock reads
+// seed + the virtual seconds elapsed.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -16,36 +12,24 @@
 #endif
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "platform/internal/script.h"
+#include "platform/internal/timeline.h"
+
 namespace platform::headless {
-
-enum class EventKind : std::uint8_t { mouse, away, press, release, close, shot };
-
-struct Event {
-    std::int64_t time_ns = 0;  // virtual time, nanoseconds
-    EventKind kind = EventKind::mouse;
-    int x = 0;                 // mouse
-    int y = 0;                 // mouse
-    int buttons = 0;           // mouse
-    int scan_code = 0;         // press, release
-    bool registers_stroke = false;  // press: sets the key-stroke register
-    std::string file;          // shot
-};
 
 // Back to the state of program start: clock 0 (reading `clock_seed`), no
 // events, default input, the screen closed, no limit.
 void reset(double clock_seed = 0.0);
 
 // Replaces the pending events; those already due are applied at once.
-void load_events(std::vector<Event> events);
+void load_events(std::vector<script::Event> events);
 
 // Takes the pending events one at a time from `source` instead, so that a
 // long script need not be held in memory; the source gives them in order
 // and returns false when there are no more.
-using EventSource = bool (*)(Event& event);
-void set_event_source(EventSource source);
+void set_event_source(timeline::EventSource source);
 
 // Called once when the clock first passes `limit_ns` (the replay program ends
 // the game there; a test may throw from it).
@@ -53,13 +37,13 @@ using LimitHandler = void (*)();
 void set_limit(std::int64_t limit_ns, LimitHandler handler);
 
 // Called after each shot event with whether its picture was written.
-using ShotObserver = void (*)(const Event& event, bool written);
+using ShotObserver = void (*)(const script::Event& event, bool written);
 void set_shot_observer(ShotObserver observer);
 
 std::int64_t now_ns();
 
 // Direct input for tests, applied at once as an event of the same kind would be.
-void apply(const Event& event);
+void apply(const script::Event& event);
 
 // The frame buffer: width x height 5-6-5 pixels, row-major; empty before the
 // screen is opened.

@@ -27,11 +27,29 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/internal/headless.h"
-
 namespace platform::script {
 
-using headless::Event;
+enum class EventKind : std::uint8_t { mouse, away, press, release, close, shot };
+
+// One line's event, at its virtual time.
+struct Event {
+    std::int64_t time_ns = 0;  // virtual time, nanoseconds
+    EventKind kind = EventKind::mouse;
+    int x = 0;                 // mouse
+    int y = 0;                 // mouse
+    int buttons = 0;           // mouse
+    int scan_code = 0;         // press, release
+    bool registers_stroke = false;  // press: sets the key-stroke register
+    std::string file;          // shot
+};
+
+// The screen a script's mouse positions lie on: X in 0..width - 1, Y in
+// 0..height - 1. The game's, which a script is checked against before the
+// game opens it.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
 
 struct ScriptError {
     int line = 0;  // 1-based
@@ -53,6 +71,8 @@ struct ScriptHeading {
 // line and a best line come at most once each, before every event.
 class ScriptReader {
 public:
+    explicit ScriptReader(ScreenSize screen) : screen_(screen) {}
+
     // False for a malformed line, with the error; otherwise `has_event` says
     // whether the line held one.
     bool read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error);
@@ -67,6 +87,7 @@ private:
     bool read_seed_line(std::string_view value, ScriptError& error);
     bool read_best_line(std::string_view values, ScriptError& error);
 
+    ScreenSize screen_;
     int line_number_ = 0;
     std::int64_t previous_time_ns_ = 0;
     bool has_events_ = false;
@@ -76,9 +97,10 @@ private:
 // Parses a whole replay script; on failure returns false with the first
 // error. Events keep their file order; `heading` holds what came before
 // them.
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptError& error);
-bool parse_script(std::string_view text, std::vector<Event>& events, ScriptHeading& heading,
+bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
                   ScriptError& error);
+bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
+                  ScriptHeading& heading, ScriptError& error);
 
 // The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
 // "shift", ...), or 0 for an unknown name.

@@ -1,6 +1,6 @@
-// The program entry's platform calls (window mode, recording, watching, the
-// temporary directory, the end), and the hooks of the core's readings and
-// waits, which go to the watcher, the recorder or straight through.
+// The program entry's platform calls: window mode, recording, watching (each
+// choosing the hooks of the core's readings and waits once), the temporary
+// directory, the end.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/recording/parts.h"
+#include "platform/recording/hook_sets.h"
 
 namespace platform {
 namespace {
@@ -27,11 +27,10 @@ Entry& entry() {
 
 void end_at_exit() { end_program(); }
 
-// The handler is set after the recorder, the watcher and the entry's state
-// are made, so that it runs before they are destroyed.
+// The handler is set after the recorder or the watcher (started first) and
+// the entry's state are made, so that it runs before they are destroyed.
 void end_program_at_exit() {
     Entry& e = entry();
-    recording::on();
     if (!e.exit_handler_set) {
         e.exit_handler_set = true;
         std::atexit(end_at_exit);
@@ -64,18 +63,23 @@ bool make_temporary_directory(std::filesystem::path& made) {
     return false;
 }
 
+// The hooks chosen once, when they could start.
+bool start_hooks(const recording::Hooks* started) {
+    end_program_at_exit();
+    if (started != nullptr) {
+        recording::use(*started);
+    }
+    return started != nullptr;
+}
+
 }  // namespace
 
 void start_in_window() { entry().in_window = true; }
 
-bool start_recording(const char* file_name) {
-    end_program_at_exit();
-    return recording::record::start(file_name);
-}
+bool start_recording(const char* file_name) { return start_hooks(recording::start_recorder(file_name)); }
 
-bool start_watching(const char* file_name) {
-    end_program_at_exit();
-    return recording::watch::start(file_name);
+bool start_watching(const char* file_name, int screen_width, int screen_height) {
+    return start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}));
 }
 
 bool enter_temporary_directory() {
@@ -95,12 +99,12 @@ bool enter_temporary_directory() {
         return false;
     }
     e.temporary_directory = made;
-    recording::watch::put_recorded_best_scores();
+    recording::put_recorded_best_scores();
     return true;
 }
 
 void end_program() {
-    recording::finish();
+    recording::hooks().finish();
     Entry& e = entry();
     if (!e.temporary_directory.empty()) {
         std::error_code fault;
@@ -120,57 +124,6 @@ namespace recording {
     end_program();
     std::exit(0);
 }
-
-bool on() { return record::on() || watch::on(); }
-bool watching() { return watch::on(); }
-
-MouseReading mouse_reading(const MouseReading& from_back_end) {
-    if (watch::on()) {
-        return watch::mouse_reading();
-    }
-    return record::on() ? record::mouse_reading(from_back_end) : from_back_end;
-}
-
-bool key_down(int scan_code, bool from_back_end) {
-    if (watch::on()) {
-        return watch::key_down(scan_code);
-    }
-    return record::on() ? record::key_down(scan_code, from_back_end) : from_back_end;
-}
-
-bool key_stroke(bool from_back_end) {
-    if (watch::on()) {
-        return watch::key_stroke();
-    }
-    return record::on() ? record::key_stroke(from_back_end) : from_back_end;
-}
-
-double clock_seconds(double from_back_end) {
-    if (watch::on()) {
-        return watch::clock_seconds();
-    }
-    return record::on() ? record::clock_seconds(from_back_end) : from_back_end;
-}
-
-void set_mouse(int x, int y) {
-    if (watch::on()) {
-        watch::set_mouse(x, y);
-    } else if (record::on()) {
-        record::set_mouse(x, y);
-    }
-}
-
-void wait_until(Nanoseconds deadline, Nanoseconds length) {
-    if (watch::on()) {
-        watch::wait_until(deadline, length);
-    } else if (record::on()) {
-        record::wait_until(deadline, length);
-    } else {
-        backend::wait_until(deadline);
-    }
-}
-
-void finish() { record::finish(); }
 
 }  // namespace recording
 }  // namespace platform

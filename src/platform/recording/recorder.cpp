@@ -2,28 +2,31 @@
 // the game goes. Lines are kept in memory during a frame and written at the
 // start of the next wait, so that no frame waits for the file and whatever
 // ends the program, the file holds every event up to the last wait.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
-#include "platform/recording/parts.h"
+#include "platform/internal/timeline.h"
+#include "platform/recording/hook_sets.h"
 
-namespace platform::recording::record {
+namespace platform::recording {
 namespace {
-
-constexpr Nanoseconds reading_cost_ns = 10'000;  // 0.01 ms, as the replay's clock
-constexpr int screen_last_x = 639;
-constexpr int screen_last_y = 479;
 
 struct Recorder {
     bool on = false;
     std::FILE* file = nullptr;
     std::string file_name;
     std::string pending;  // lines not yet written
-    ScriptedInput input;
+    // What the script written so far gives; the moment each key and the
+    // register were last read, in the timeline's count of advances.
+    timeline::Timeline script;
+    std::array<std::uint64_t, timeline::key_count> key_read_at{};
+    std::uint64_t stroke_read_at = 0;
     bool has_seed = false;
     double seed = 0.0;
     BestScores best{};  // in the record file at the start
@@ -35,7 +38,10 @@ Recorder& recorder() {
     return the_recorder;
 }
 
+extern const Hooks recorder_hooks;
+
 void stop(Recorder& r) {
+    stop_using(recorder_hooks);
     if (r.file != nullptr) {
         std::fclose(r.file);
     }
@@ -48,7 +54,7 @@ void stop(Recorder& r) {
 // The seed line, and the best line when the game found any best score:
 // without record files the replay finds none either.
 void note_seed(Recorder& r, double clock) {
-    r.seed = clock - static_cast<double>(r.input.now_ns) / 1e9;
+    r.seed = clock - static_cast<double>(r.script.now_ns) / 1e9;
     r.has_seed = true;
     const bool has_best = r.best != BestScores{};
     r.pending.insert(0, script::seed_line(r.seed) + (has_best ? script::best_line(r.best) : std::string()));
@@ -74,21 +80,22 @@ void write_pending(Recorder& r) {
     r.pending.clear();
 }
 
-void write_event(Recorder& r, headless::Event event) {
-    event.time_ns = r.input.now_ns;
-    apply_event(r.input, event);
+void write_event(Recorder& r, script::Event event) {
+    event.time_ns = r.script.now_ns;
+    timeline::apply(r.script, event);
     r.pending += script::event_line(event);
 }
 
-headless::Event mouse_event(const MouseReading& reading) {
-    headless::Event event;
+script::Event mouse_event(const MouseReading& reading) {
+    script::Event event;
     if (reading.x < 0 || reading.y < 0 || reading.buttons < 0) {
-        event.kind = headless::EventKind::away;
+        event.kind = script::EventKind::away;
         return event;
     }
-    event.kind = headless::EventKind::mouse;
-    event.x = reading.x < screen_last_x ? reading.x : screen_last_x;
-    event.y = reading.y < screen_last_y ? reading.y : screen_last_y;
+    event.kind = script::EventKind::mouse;
+    event.x = reading.x;
+    event.y = reading.y;
+    timeline::clamp_to_screen(event.x, event.y);
     event.buttons = reading.buttons & 7;
     return event;
 }
@@ -100,59 +107,35 @@ bool same_reading(const MouseReading& a, const MouseReading& b) {
 
 // A key's change may be written at this moment unless the game has read the
 // key already, or, for a press that registers a stroke, the register.
-bool key_change_fits(const ScriptedInput& input, int scan_code, bool registers) {
-    const std::size_t key = static_cast<std::size_t>(scan_code);
-    return input.key_read_at[key] != input.moment && !(registers && input.stroke_read_at == input.moment);
+bool key_change_fits(const Recorder& r, int scan_code, bool registers) {
+    const std::uint64_t now = r.script.moment;
+    return r.key_read_at[static_cast<std::size_t>(scan_code)] != now && !(registers && r.stroke_read_at == now);
 }
-
-}  // namespace
-
-bool start(const char* file_name) {
-    Recorder& r = recorder();
-    stop(r);
-    r = Recorder{};
-    r.file = std::fopen(file_name, "wb");
-    if (r.file == nullptr) {
-        std::fprintf(stderr, "loopchase: %s: cannot record there (%s); the game goes on without recording\n",
-                     file_name, std::strerror(errno));
-        return false;
-    }
-    std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
-    r.file_name = file_name;
-    r.best = read_best_scores();
-    r.on = true;
-    return true;
-}
-
-bool on() { return recorder().on; }
 
 MouseReading mouse_reading(const MouseReading& from_back_end) {
     Recorder& r = recorder();
-    r.input.now_ns += reading_cost_ns;
-    ++r.input.moment;
-    if (!same_reading(from_back_end, scripted_reading(r.input))) {
+    timeline::advance(r.script, timeline::reading_cost_ns);
+    if (!same_reading(from_back_end, timeline::mouse_reading(r.script.input))) {
         write_event(r, mouse_event(from_back_end));
     }
-    return scripted_reading(r.input);
+    return timeline::mouse_reading(r.script.input);
 }
 
 bool key_down(int scan_code, bool from_back_end) {
     Recorder& r = recorder();
-    if (scan_code <= 0 || scan_code >= static_cast<int>(r.input.key_down.size()) ||
-        script::key_name_of(scan_code).empty()) {
+    if (scan_code <= 0 || scan_code >= timeline::key_count || script::key_name_of(scan_code).empty()) {
         return false;  // no script holds such a key down
     }
-    const std::size_t key = static_cast<std::size_t>(scan_code);
     const bool registers = core::registers_stroke({scan_code, false});
-    if (r.input.key_down[key] != from_back_end && key_change_fits(r.input, scan_code, registers)) {
-        headless::Event event;
-        event.kind = from_back_end ? headless::EventKind::press : headless::EventKind::release;
+    if (timeline::key_held(r.script.input, scan_code) != from_back_end && key_change_fits(r, scan_code, registers)) {
+        script::Event event;
+        event.kind = from_back_end ? script::EventKind::press : script::EventKind::release;
         event.scan_code = scan_code;
         event.registers_stroke = from_back_end && registers;
         write_event(r, event);
     }
-    r.input.key_read_at[key] = r.input.moment;
-    return r.input.key_down[key];
+    r.key_read_at[static_cast<std::size_t>(scan_code)] = r.script.moment;
+    return timeline::key_held(r.script.input, scan_code);
 }
 
 // A stroke the back end registered and the script has not: a close event,
@@ -160,14 +143,13 @@ bool key_down(int scan_code, bool from_back_end) {
 bool key_stroke(bool from_back_end) {
     Recorder& r = recorder();
     r.stroke_owed = r.stroke_owed || from_back_end;
-    if (r.stroke_owed && !r.input.stroke && r.input.stroke_read_at != r.input.moment) {
-        headless::Event event;
-        event.kind = headless::EventKind::close;
+    if (r.stroke_owed && !r.script.input.stroke && r.stroke_read_at != r.script.moment) {
+        script::Event event;
+        event.kind = script::EventKind::close;
         write_event(r, event);
     }
-    r.input.stroke_read_at = r.input.moment;
-    const bool stroke = r.input.stroke;
-    r.input.stroke = false;
+    r.stroke_read_at = r.script.moment;
+    const bool stroke = timeline::take_stroke(r.script.input);
     if (stroke) {
         r.stroke_owed = false;
     }
@@ -179,18 +161,24 @@ double clock_seconds(double from_back_end) {
     if (!r.has_seed) {
         note_seed(r, from_back_end);
     }
-    return r.seed + static_cast<double>(r.input.now_ns) / 1e9;
+    return r.seed + static_cast<double>(r.script.now_ns) / 1e9;
 }
 
-void set_mouse(int x, int y) { move_scripted_pointer(recorder().input, x, y); }
-
-void wait_until(Nanoseconds deadline, Nanoseconds length) {
-    Recorder& r = recorder();
-    write_pending(r);
-    backend::wait_until(deadline);
-    r.input.now_ns += length;
-    ++r.input.moment;
+bool set_mouse(int x, int y) {
+    timeline::move_pointer(recorder().script.input, x, y);
+    return true;
 }
+
+// The lines of the frame are written before its one sleep.
+std::optional<Nanoseconds> sleep_until(Nanoseconds deadline, int done) {
+    if (done > 0) {
+        return std::nullopt;
+    }
+    write_pending(recorder());
+    return deadline;
+}
+
+void waited(Nanoseconds length) { timeline::advance(recorder().script, length); }
 
 void finish() {
     Recorder& r = recorder();
@@ -204,6 +192,29 @@ void finish() {
     }
     r.file = nullptr;
     r.on = false;
+    stop_using(recorder_hooks);
 }
 
-}  // namespace platform::recording::record
+const Hooks recorder_hooks{mouse_reading, key_down,    key_stroke, clock_seconds,
+                           set_mouse,     sleep_until, waited,     finish};
+
+}  // namespace
+
+const Hooks* start_recorder(const char* file_name) {
+    Recorder& r = recorder();
+    stop(r);
+    r = Recorder{};
+    r.file = std::fopen(file_name, "wb");
+    if (r.file == nullptr) {
+        std::fprintf(stderr, "loopchase: %s: cannot record there (%s); the game goes on without recording\n",
+                     file_name, std::strerror(errno));
+        return nullptr;
+    }
+    std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
+    r.file_name = file_name;
+    r.best = read_best_scores();
+    r.on = true;
+    return &recorder_hooks;
+}
+
+}  // namespace platform::recording

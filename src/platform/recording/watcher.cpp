@@ -12,12 +12,12 @@
 
 #include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
-#include "platform/recording/parts.h"
+#include "platform/internal/timeline.h"
+#include "platform/recording/hook_sets.h"
 
-namespace platform::recording::watch {
+namespace platform::recording {
 namespace {
 
-constexpr Nanoseconds reading_cost_ns = 10'000;  // 0.01 ms, as the replay's clock
 // The watch goes on this long after the script's last event, for what the
 // game draws after it; then the program ends.
 constexpr Nanoseconds after_last_event_ns = 1000 * ns_per_ms;
@@ -25,16 +25,13 @@ constexpr Nanoseconds after_last_event_ns = 1000 * ns_per_ms;
 constexpr Nanoseconds esc_look_ns = 10 * ns_per_ms;
 // A script longer than this (weeks of play) is not read.
 constexpr long largest_script_bytes = 64L << 20;
-constexpr int esc_scan_code = 1;
 
 struct Watcher {
     bool on = false;
-    std::vector<headless::Event> events;
-    std::size_t next = 0;
     double seed = 0.0;
     std::optional<BestScores> best;
     Nanoseconds end_ns = 0;
-    ScriptedInput input;
+    timeline::Timeline script;
 };
 
 Watcher& watcher() {
@@ -44,21 +41,22 @@ Watcher& watcher() {
 
 // The back end has just handled its events (a reading services it first).
 void end_if_esc() {
-    if (backend::key_held(esc_scan_code)) {
+    if (backend::key_held(scan::esc)) {
+        end_now();
+    }
+}
+
+// The script over and its last second shown, the program ends.
+void end_after_the_script(Watcher& w) {
+    if (!timeline::has_pending(w.script) && w.script.now_ns > w.end_ns) {
         end_now();
     }
 }
 
 void advance(Nanoseconds length) {
     Watcher& w = watcher();
-    w.input.now_ns += length;
-    ++w.input.moment;
-    for (; w.next < w.events.size() && w.events[w.next].time_ns <= w.input.now_ns; ++w.next) {
-        apply_event(w.input, w.events[w.next]);
-    }
-    if (w.next == w.events.size() && w.input.now_ns > w.end_ns) {
-        end_now();
-    }
+    timeline::advance(w.script, length);
+    end_after_the_script(w);
 }
 
 bool read_whole_file(const char* file_name, std::string& text) {
@@ -80,36 +78,79 @@ bool read_whole_file(const char* file_name, std::string& text) {
     }
 }
 
+MouseReading mouse_reading(const MouseReading&) {
+    end_if_esc();
+    advance(timeline::reading_cost_ns);
+    return timeline::mouse_reading(watcher().script.input);
+}
+
+bool key_down(int scan_code, bool) {
+    end_if_esc();
+    return timeline::key_held(watcher().script.input, scan_code);
+}
+
+bool key_stroke(bool) {
+    end_if_esc();
+    return timeline::take_stroke(watcher().script.input);
+}
+
+double clock_seconds(double) {
+    const Watcher& w = watcher();
+    return w.seed + static_cast<double>(w.script.now_ns) / 1e9;
+}
+
+bool set_mouse(int x, int y) {
+    timeline::move_pointer(watcher().script.input, x, y);
+    return false;  // the script has the pointer
+}
+
+// Sleeps of at most esc_look_ns, Esc looked at after each.
+std::optional<Nanoseconds> sleep_until(Nanoseconds deadline, int done) {
+    if (done > 0) {
+        end_if_esc();
+    }
+    const Nanoseconds now = backend::now_ns();
+    if (now >= deadline) {
+        return std::nullopt;
+    }
+    return std::min(deadline, now + esc_look_ns);
+}
+
+void waited(Nanoseconds length) { advance(length); }
+
+void finish() {}
+
+const Hooks watcher_hooks{mouse_reading, key_down,    key_stroke, clock_seconds,
+                          set_mouse,     sleep_until, waited,     finish};
+
 }  // namespace
 
-bool start(const char* file_name) {
+const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::string text;
     errno = 0;
     if (!read_whole_file(file_name, text)) {
         std::fprintf(stderr, "loopchase: %s: cannot read the script (%s)\n", file_name,
                      errno != 0 ? std::strerror(errno) : "a fault of reading");
-        return false;
+        return nullptr;
     }
     Watcher& w = watcher();
     w = Watcher{};
+    std::vector<script::Event> events;
     script::ScriptHeading heading;
     script::ScriptError error;
-    if (!script::parse_script(text, w.events, heading, error)) {
+    if (!script::parse_script(text, screen, events, heading, error)) {
         std::fprintf(stderr, "loopchase: %s:%d: %s\n", file_name, error.line, error.reason.c_str());
-        w.events.clear();
-        return false;
+        return nullptr;
     }
     // The window shows the screen: a script's pictures are not written.
-    std::erase_if(w.events, [](const headless::Event& e) { return e.kind == headless::EventKind::shot; });
+    std::erase_if(events, [](const script::Event& e) { return e.kind == script::EventKind::shot; });
     w.seed = heading.seed.value_or(0.0);
     w.best = heading.best;
-    w.end_ns = (w.events.empty() ? 0 : w.events.back().time_ns) + after_last_event_ns;
-    advance(0);
+    w.end_ns = (events.empty() ? 0 : events.back().time_ns) + after_last_event_ns;
+    timeline::load_events(w.script, std::move(events));
     w.on = true;
-    return true;
+    return &watcher_hooks;
 }
-
-bool on() { return watcher().on; }
 
 void put_recorded_best_scores() {
     if (watcher().on) {
@@ -117,40 +158,5 @@ void put_recorded_best_scores() {
     }
 }
 
-MouseReading mouse_reading() {
-    end_if_esc();
-    advance(reading_cost_ns);
-    return scripted_reading(watcher().input);
-}
+}  // namespace platform::recording
 
-bool key_down(int scan_code) {
-    end_if_esc();
-    const ScriptedInput& input = watcher().input;
-    return scan_code > 0 && scan_code < static_cast<int>(input.key_down.size()) &&
-           input.key_down[static_cast<std::size_t>(scan_code)];
-}
-
-bool key_stroke() {
-    end_if_esc();
-    ScriptedInput& input = watcher().input;
-    const bool stroke = input.stroke;
-    input.stroke = false;
-    return stroke;
-}
-
-double clock_seconds() {
-    const Watcher& w = watcher();
-    return w.seed + static_cast<double>(w.input.now_ns) / 1e9;
-}
-
-void set_mouse(int x, int y) { move_scripted_pointer(watcher().input, x, y); }
-
-void wait_until(Nanoseconds deadline, Nanoseconds length) {
-    for (Nanoseconds now = backend::now_ns(); now < deadline; now = backend::now_ns()) {
-        backend::wait_until(std::min(deadline, now + esc_look_ns));
-        end_if_esc();
-    }
-    advance(length);
-}
-
-}  // namespace platform::recording::watch

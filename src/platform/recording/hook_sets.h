@@ -1,0 +1,39 @@
+// The three sets of hooks, and the choice among them.
+#pragma once
+
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
+#include "platform/internal/recording.h"
+#include "platform/internal/script.h"
+
+namespace platform::recording {
+
+// Every value as the back end gives it.
+extern const Hooks pass_through;
+
+// From now on the readings and waits go to `chosen`.
+void use(const Hooks& chosen);
+
+// Back to the pass-through when `stopped` is in use.
+void stop_using(const Hooks& stopped);
+
+// The recorder's hooks, writing to the file; null, after one line on
+// standard error, when it cannot be written.
+const Hooks* start_recorder(const char* file_name);
+
+// The watcher's hooks, playing the script, its mouse positions checked
+// against the game's screen; null, after one line on standard error, when
+// the script cannot be read or has a malformed line.
+const Hooks* start_watcher(const char* file_name, script::ScreenSize screen);
+
+// The watched script's best scores into the record file of the working
+// directory (nothing when no script is watched).
+void put_recorded_best_scores();
+
+// Ends the program with status 0 at once: the recording written, the
+// temporary directory removed.
+[[noreturn]] void end_now();
+
+}  // namespace platform::recording

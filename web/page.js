@@ -2,8 +2,6 @@
 // to the window, full screen, the pointer lock, the messages, and the
 // buttons that download and import the record files.
 (function () {
-  const width = 640;
-  const height = 480;
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("canvas");
   const bar = document.getElementById("bar");
@@ -20,7 +18,10 @@
 
   // The largest size of the screen's aspect that fits, whole pixels of the
   // page; the canvas scales with crisp pixels (image-rendering in the style).
+  // The canvas has the size of the game's screen once the game opens it.
   function fit() {
+    const width = canvas.width;
+    const height = canvas.height;
     const areaWidth = stage.clientWidth;
     const areaHeight = stage.clientHeight;
     const scale = Math.min(areaWidth / width, areaHeight / height);
@@ -117,6 +118,7 @@
   }
 
   Module.canvas = canvas;
+  Module.onScreenOpened = fit;
   Module.onStorageLost = function () {
     note("This browser would not open its storage for this page (a private window may refuse it): " +
          "the game plays, but keeps no records.");

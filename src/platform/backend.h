@@ -37,7 +37,10 @@
 //   core's.
 // - Recording and watching (platform/recording/, asked for by the program
 //   entry) stand between these readings and the game, and around the waits'
-//   backend::wait_until; without them they pass every value through.
+//   backend::wait_until: one set of hooks (platform/internal/recording.h),
+//   chosen once at start, takes every reading and says where each sleep of
+//   a wait ends (the core calls backend::wait_until itself); without them
+//   it is the pass-through.
 //
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a
@@ -48,8 +51,11 @@
 //   such as a browser's animation frame) is its own choice; about every
 //   10 ms is what the game expects.
 // - Its functions are called on the game's one thread and never call back
-//   into the game. It reaches the core only through core:: below and
-//   detail::screen().
+//   into the game. It reaches the core only through core:: below and the
+//   core's private headers: the frame buffer and its colours
+//   (internal/screen.h), the system clock (internal/system_clock.h), and for
+//   the headless back end the input timeline (internal/timeline.h) and the
+//   BMP encoder (internal/bmp.h).
 // - It needs no SDL and no POSIX beyond what it chooses itself: the browser
 //   back end sleeps in wait_until by yielding (emscripten_sleep) and
 //   presents from its animation-frame callback.
@@ -58,8 +64,8 @@
 //   it needs (a browser back end yields to the page here).
 //
 // A virtual clock: the headless back end advances its clock only in
-// wait_until (to exactly the deadline) and in read_pointer (0.01 ms per
-// reading). It says WaitPacing::from_now, so that every wait of n ms
+// wait_until (to exactly the deadline) and in read_pointer (the timeline's
+// reading cost, timeline::reading_cost_ns). It says WaitPacing::from_now, so that every wait of n ms
 // advances its clock by exactly n ms whatever the readings before it cost.
 #pragma once
 

@@ -45,17 +45,19 @@
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a
 //   frame. It reads the rows changed since its last present from
-//   detail::screen().row_changed (any_row_changed says whether there is one)
-//   and calls core::rows_presented() once it has shown them. When it
+//   detail::screen().row_changed (any_row_changed says whether there is one),
+//   and in each the columns changed from changed_columns, and calls
+//   core::rows_presented() once it has shown them. When it
 //   presents (inside wait_until and service, or on a callback of its own,
 //   such as a browser's animation frame) is its own choice; about every
 //   10 ms is what the game expects.
 // - Its functions are called on the game's one thread and never call back
 //   into the game. It reaches the core only through core:: below and the
 //   core's private headers: the frame buffer and its colours
-//   (internal/screen.h), the system clock (internal/system_clock.h), and for
-//   the headless back end the input timeline (internal/timeline.h) and the
-//   BMP encoder (internal/bmp.h).
+//   (internal/screen.h), the system clock and sleep (internal/system_clock.h),
+//   for the headless back end the input timeline (internal/timeline.h) and
+//   the BMP encoder (internal/bmp.h); the window back end serves the
+//   benchmarks' measuring hooks besides (internal/window_internal.h).
 // - It needs no SDL and no POSIX beyond what it chooses itself: the browser
 //   back end sleeps in wait_until by yielding (emscripten_sleep) and
 //   presents from its animation-frame callback.

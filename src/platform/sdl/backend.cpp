@@ -5,69 +5,33 @@
 #include <chrono>
 
 #include "platform/internal/system_clock.h"
+#include "platform/internal/window_internal.h"
+#include "platform/sdl/display.h"
+#include "platform/sdl/events.h"
 #include "platform/sdl/keys.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/present_schedule.h"
 
 namespace platform {
 namespace sdl {
 namespace {
 
-bool present_fits(const WindowState& w, Nanoseconds start, Nanoseconds deadline) {
-    return start + w.present_cost + present_margin_ns <= deadline;
+// The window and everything about it; the presents go first when it ends,
+// while the window and its connection are still there.
+struct Window {
+    Display display;
+    EventWatch events;
+    Presents presents;
+};
+
+Window& the_window() {
+    static Window window;
+    return window;
 }
 
-// Whether the present is due at `now` inside a wait ending at `deadline`.
-bool present_due(const WindowState& w, bool holds_a_present, Nanoseconds now,
-                 Nanoseconds deadline) {
-    const Nanoseconds since_present = now - w.last_present;
-    const bool due = holds_a_present
-                         ? since_present >= present_early_ns && present_fits(w, now, deadline)
-                         : since_present >= present_period_ns;
-    return due || since_present >= present_overdue_ns;
-}
-
-// When to look again: for the events in 10 ms, or, where the display's
-// connection is watched (its events wake the wait), when SDL's own pump is
-// due; sooner when a present falls due before that and fits the wait.
-Nanoseconds next_wake(const WindowState& w, Nanoseconds now, Nanoseconds deadline) {
-    Nanoseconds wake = w.link.socket >= 0 ? w.last_pump + sdl_pump_period_ns : now + event_period_ns;
-    if (has_changes(w)) {
-        const Nanoseconds present_from = std::max(now, w.last_present + present_early_ns);
-        if (present_fits(w, present_from, deadline)) {
-            wake = std::min(wake, present_from);
-        }
-    }
-    return wake;
-}
-
-void wait_with_window(WindowState& w, Nanoseconds deadline) {
-    w.pointer_read_since_wait = false;
-    w.polling = false;
-    const bool holds_a_present = present_fits(w, detail::monotonic_ns(), deadline);
-    for (;;) {
-        Nanoseconds now = detail::monotonic_ns();
-        if (has_changes(w) && present_due(w, holds_a_present, now, deadline)) {
-            present(w);
-            now = detail::monotonic_ns();
-        }
-        if (now >= deadline) {
-            return;
-        }
-        // At least 1 ms of sleep: a present that could not be made (no
-        // window surface just now) is not retried in a busy loop.
-        sleep_for_events(
-            w, std::min(deadline, std::max(next_wake(w, now, deadline), now + ns_per_ms)));
-    }
-}
-
-// The game reads the pointer again with no wait since: it is polling (the
-// release waits do). Keys are not counted: a watched recording looks at Esc
-// around every reading and wait of the game.
-bool read_again(WindowState& w) {
-    const bool again = w.pointer_read_since_wait;
-    w.pointer_read_since_wait = true;
-    w.polling = w.polling || again;
-    return again;
+// The window when one is open, else null.
+Window* window_if_open() {
+    Window& w = the_window();
+    return w.display.window != nullptr ? &w : nullptr;
 }
 
 }  // namespace
@@ -75,19 +39,35 @@ bool read_again(WindowState& w) {
 
 namespace backend {
 
+// Opened again: the same window, the new frame buffer shown in full.
 void open_display(int width, int height, bool full_screen) {
-    sdl::open_display(width, height, full_screen);
+    sdl::Window& w = sdl::the_window();
+    if (w.display.window == nullptr) {
+        sdl::open_window(w.display, width, height, full_screen);
+        w.presents.sink = sdl::make_picture_sink(w.display.window);
+        if (w.presents.sink == nullptr) {
+            sdl::give_up_opening(std::string("no picture for the window: ") + SDL_GetError());
+        }
+    } else {
+        if (full_screen != w.display.full_screen.on) {
+            sdl::switch_full_screen(w.display);
+        }
+        w.presents.painter = sdl::Painter{};
+    }
+    w.display.damaged = true;
+    sdl::pump_events(w.events, w.display);
+    sdl::present(w.presents, w.display);
 }
 
 void service() {
-    if (sdl::WindowState* w = sdl::open_window()) {
-        sdl::service(*w);
+    if (sdl::Window* w = sdl::window_if_open()) {
+        sdl::service(w->presents, w->events, w->display);
     }
 }
 
 void pump_events() {
-    if (sdl::WindowState* w = sdl::open_window()) {
-        sdl::catch_up_events(*w);
+    if (sdl::Window* w = sdl::window_if_open()) {
+        sdl::catch_up_events(w->events, w->display);
     }
 }
 
@@ -114,8 +94,8 @@ double clock_seconds() {
 WaitPacing wait_pacing() { return WaitPacing::from_previous_deadline; }
 
 void wait_until(Nanoseconds deadline) {
-    if (sdl::WindowState* w = sdl::open_window()) {
-        sdl::wait_with_window(*w, deadline);
+    if (sdl::Window* w = sdl::window_if_open()) {
+        sdl::wait_with_window(w->presents, w->events, w->display, deadline);
         return;
     }
     while (detail::monotonic_ns() < deadline) {
@@ -124,16 +104,16 @@ void wait_until(Nanoseconds deadline) {
 }
 
 Pointer read_pointer() {
-    sdl::WindowState* w = sdl::open_window();
+    sdl::Window* w = sdl::window_if_open();
     if (w == nullptr) {
         return {};
     }
-    if (sdl::read_again(*w)) {
-        sdl::await_repeated_reading(*w);
+    if (sdl::note_pointer_reading(w->events)) {
+        sdl::await_repeated_reading(w->events, w->display);
     }
     Pointer pointer;
-    pointer.active = SDL_GetKeyboardFocus() == w->window;
-    pointer.inside = SDL_GetMouseFocus() == w->window;
+    pointer.active = SDL_GetKeyboardFocus() == w->display.window;
+    pointer.inside = SDL_GetMouseFocus() == w->display.window;
     int window_x = 0;
     int window_y = 0;
     const Uint32 sdl_buttons = SDL_GetMouseState(&window_x, &window_y);
@@ -141,7 +121,7 @@ Pointer read_pointer() {
                       ((sdl_buttons & SDL_BUTTON_RMASK) != 0 ? 2 : 0) +
                       ((sdl_buttons & SDL_BUTTON_MMASK) != 0 ? 4 : 0);
     const detail::Screen& screen = detail::screen();
-    const sdl::Placement picture = sdl::window_picture(*w);
+    const sdl::Placement picture = sdl::window_picture(w->display);
     if (picture.width > 0 && picture.height > 0) {
         pointer.has_position = true;
         pointer.x = sdl::screen_position(window_x, picture.x, picture.width, screen.width);
@@ -151,18 +131,19 @@ Pointer read_pointer() {
 }
 
 PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
-    sdl::WindowState* w = sdl::open_window();
+    sdl::Window* w = sdl::window_if_open();
     if (w == nullptr) {
         return {};
     }
+    SDL_Window* window = w->display.window;
     SDL_ShowCursor(visibility == 0 ? SDL_DISABLE : SDL_ENABLE);
     if (confinement >= 0) {
-        SDL_SetWindowMouseGrab(w->window, confinement != 0 ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowMouseGrab(window, confinement != 0 ? SDL_TRUE : SDL_FALSE);
     }
-    sdl::service(*w);
+    sdl::service(w->presents, w->events, w->display);
     // The pointer is not taken away from another program's window.
-    const sdl::Placement picture = sdl::window_picture(*w);
-    if (SDL_GetKeyboardFocus() != w->window || picture.width <= 0 || picture.height <= 0) {
+    const sdl::Placement picture = sdl::window_picture(w->display);
+    if (SDL_GetKeyboardFocus() != window || picture.width <= 0 || picture.height <= 0) {
         return {};
     }
     const detail::Screen& screen = detail::screen();
@@ -173,43 +154,42 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
     int pointer_x = 0;
     int pointer_y = 0;
     SDL_GetMouseState(&pointer_x, &pointer_y);
-    if (SDL_GetMouseFocus() == w->window && pointer_x == target_x && pointer_y == target_y) {
-        w->sent_pointer.on_its_way = false;
+    if (SDL_GetMouseFocus() == window && pointer_x == target_x && pointer_y == target_y) {
+        w->events.sent_pointer.on_its_way = false;
         return {PointerMove::already_there, screen_x, screen_y};
     }
-    SDL_WarpMouseInWindow(w->window, target_x, target_y);
-    w->sent_pointer = {true, target_x, target_y};
+    SDL_WarpMouseInWindow(window, target_x, target_y);
+    w->events.sent_pointer = {true, target_x, target_y};
     return {PointerMove::sent, screen_x, screen_y};
 }
 
-bool key_held(int scan_code) { return sdl::open_window() != nullptr && sdl::is_pc_key_held(scan_code); }
+bool key_held(int scan_code) { return sdl::window_if_open() != nullptr && sdl::is_pc_key_held(scan_code); }
 
 }  // namespace backend
 
 namespace detail {
 
 PresentReport present_now() {
-    sdl::WindowState* w = sdl::open_window();
+    sdl::Window* w = sdl::window_if_open();
     if (w == nullptr) {
         return {};
     }
-    sdl::pump_events(*w);
-    w->last_present_report = {};
+    sdl::pump_events(w->events, w->display);
+    w->presents.last_report = {};
     const Nanoseconds started = monotonic_ns();
-    sdl::present(*w);
-    PresentReport report = w->last_present_report;
+    sdl::present(w->presents, w->display);
+    PresentReport report = w->presents.last_report;
     report.nanoseconds = monotonic_ns() - started;
     return report;
 }
 
 void wait_until_present_taken() {
-    sdl::WindowState& w = sdl::state();
-    if (w.x_picture != nullptr) {
-        sdl::wait_until_x_picture_free(*w.x_picture);
+    if (sdl::Window* w = sdl::window_if_open(); w != nullptr && w->presents.sink != nullptr) {
+        w->presents.sink->wait_until_taken();
     }
 }
 
-PresentTotals present_totals() { return sdl::state().present_totals; }
+PresentTotals present_totals() { return sdl::the_window().presents.totals; }
 
 }  // namespace detail
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/internal/system_clock.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/display.h"
 
 namespace platform::sdl {
 namespace {
@@ -30,13 +30,6 @@ std::string program_name() {
         name.erase(dot);
     }
     return name.empty() ? std::string("loopchase") : name;
-}
-
-[[noreturn]] void give_up_opening(const std::string& reason) {
-    std::fprintf(stderr, "%s: cannot open the screen: %s\n", program_name().c_str(),
-                 reason.c_str());
-    std::fflush(stderr);
-    std::exit(1);
 }
 
 // With no display at all SDL would still start, on a driver that shows
@@ -93,62 +86,69 @@ std::string missing_display_reason() {
     return reason + ")";
 }
 
-bool enter_full_screen(WindowState& w) {
-    w.system_full_screen = system_full_screen_works(w.window);
-    if (w.system_full_screen) {
-        return SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+bool enter_full_screen(Display& display) {
+    display.full_screen.system = system_full_screen_works(display.window);
+    if (display.full_screen.system) {
+        return SDL_SetWindowFullscreen(display.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
     SDL_Rect bounds;
-    const int display_index = SDL_GetWindowDisplayIndex(w.window);
+    const int display_index = SDL_GetWindowDisplayIndex(display.window);
     if (display_index < 0 || SDL_GetDisplayBounds(display_index, &bounds) != 0) {
         return false;
     }
-    SDL_SetWindowBordered(w.window, SDL_FALSE);
-    SDL_SetWindowSize(w.window, bounds.w, bounds.h);
-    SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+    SDL_SetWindowBordered(display.window, SDL_FALSE);
+    SDL_SetWindowSize(display.window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(display.window, bounds.x, bounds.y);
     return true;
 }
 
 // Back to the window of the screen's size, centred, bordered. Full screen
 // made by the window manager is left through it; when the manager has gone
 // since, nobody would answer that, and the window is put back by hand too.
-void leave_full_screen(WindowState& w) {
-    if (w.system_full_screen) {
-        SDL_SetWindowFullscreen(w.window, 0);
-        if (system_full_screen_works(w.window)) {
+void leave_full_screen(Display& display) {
+    if (display.full_screen.system) {
+        SDL_SetWindowFullscreen(display.window, 0);
+        if (system_full_screen_works(display.window)) {
             return;
         }
     }
     const detail::Screen& screen = detail::screen();
-    const int display_index = std::max(SDL_GetWindowDisplayIndex(w.window), 0);
-    SDL_SetWindowBordered(w.window, SDL_TRUE);
-    SDL_SetWindowSize(w.window, screen.width, screen.height);
-    SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display_index),
+    const int display_index = std::max(SDL_GetWindowDisplayIndex(display.window), 0);
+    SDL_SetWindowBordered(display.window, SDL_TRUE);
+    SDL_SetWindowSize(display.window, screen.width, screen.height);
+    SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display_index),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display_index));
 }
 
 }  // namespace
 
-void switch_full_screen(WindowState& w) {
-    if (w.full_screen) {
-        leave_full_screen(w);
-        w.full_screen = false;
+void switch_full_screen(Display& display) {
+    if (display.full_screen.on) {
+        leave_full_screen(display);
+        display.full_screen.on = false;
     } else {
-        w.full_screen = enter_full_screen(w);
+        display.full_screen.on = enter_full_screen(display);
     }
-    w.wanted_full_screen = w.full_screen;
-    w.next_switch_from = detail::monotonic_ns() + full_screen_settle_ns;
-    w.refresh_all = true;
+    display.full_screen.wanted = display.full_screen.on;
+    display.full_screen.next_switch_from = detail::monotonic_ns() + full_screen_settle_ns;
+    display.damaged = true;
 }
 
-void follow_full_screen_presses(WindowState& w) {
-    if (w.wanted_full_screen != w.full_screen && detail::monotonic_ns() >= w.next_switch_from) {
-        switch_full_screen(w);
+void follow_full_screen_presses(Display& display) {
+    const FullScreen& full_screen = display.full_screen;
+    if (full_screen.wanted != full_screen.on && detail::monotonic_ns() >= full_screen.next_switch_from) {
+        switch_full_screen(display);
     }
 }
 
-WindowState::~WindowState() {
-    x_picture.reset();  // while the window and its connection are still there
+[[noreturn]] void give_up_opening(const std::string& reason) {
+    std::fprintf(stderr, "%s: cannot open the screen: %s\n", program_name().c_str(),
+                 reason.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+Display::~Display() {
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
@@ -157,29 +157,7 @@ WindowState::~WindowState() {
     }
 }
 
-WindowState& state() {
-    static WindowState the_state;
-    return the_state;
-}
-
-WindowState* open_window() {
-    WindowState& w = state();
-    return w.window != nullptr ? &w : nullptr;
-}
-
-void open_display(int width, int height, bool full_screen) {
-    WindowState& w = state();
-    if (w.window != nullptr) {
-        // Opened again: same window, the new frame buffer shown in full.
-        if (full_screen != w.full_screen) {
-            switch_full_screen(w);
-        }
-        w.presenter = Presenter{};
-        w.refresh_all = true;
-        pump_events(w);
-        present(w);
-        return;
-    }
+void open_window(Display& display, int width, int height, bool full_screen) {
     // Ctrl+C and SIGTERM end the program as they end any other; the window's
     // close box is a key stroke, and full screen survives losing the focus.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -188,7 +166,7 @@ void open_display(int width, int height, bool full_screen) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         give_up_opening(missing_display_reason());
     }
-    w.video_started = true;
+    display.video_started = true;
     const char* video_driver = SDL_GetCurrentVideoDriver();
     if (!shows_anything(video_driver)) {
         give_up_opening(missing_display_reason());
@@ -197,22 +175,25 @@ void open_display(int width, int height, bool full_screen) {
         // The X server's own image of the window, not one through OpenGL.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    w.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED,
+    display.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
-    if (w.window == nullptr) {
+    if (display.window == nullptr) {
         give_up_opening(std::string("no window: ") + SDL_GetError());
     }
-    w.link = link_to_display(w.window, program_name());
-    w.full_screen = full_screen && enter_full_screen(w);
-    w.wanted_full_screen = w.full_screen;
-    SDL_ShowWindow(w.window);
+    display.link = link_to_display(display.window, program_name());
+    display.full_screen.on = full_screen && enter_full_screen(display);
+    display.full_screen.wanted = display.full_screen.on;
+    SDL_ShowWindow(display.window);
     SDL_StopTextInput();
-    if (window_canvas(w) == nullptr) {
-        give_up_opening(std::string("no picture for the window: ") + SDL_GetError());
-    }
-    w.refresh_all = true;
-    pump_events(w);
-    present(w);
+    display.damaged = true;
+}
+
+Placement window_picture(const Display& display) {
+    const detail::Screen& screen = detail::screen();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(display.window, &width, &height);
+    return place_picture(width, height, screen.width, screen.height);
 }
 
 }  // namespace platform::sdl

@@ -4,12 +4,12 @@
 // events are looked at.
 #include "platform/internal/system_clock.h"
 #include "platform/sdl/keys.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/events.h"
 
 namespace platform::sdl {
 namespace {
 
-void handle_window_event(WindowState& w, const SDL_WindowEvent& event) {
+void handle_window_event(Display& display, const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
             core::register_key_stroke();
@@ -18,28 +18,27 @@ void handle_window_event(WindowState& w, const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            w.refresh_all = true;
+            display.damaged = true;
             break;
         default:
             break;
     }
 }
 
-void handle_key_down(WindowState& w, const SDL_KeyboardEvent& event) {
+void handle_key_down(Display& display, const SDL_KeyboardEvent& event) {
     if (event.repeat == 0) {
         note_pc_key_press(event.keysym);
     }
     if (is_full_screen_switch(event.keysym)) {
         if (event.repeat == 0) {
-            w.wanted_full_screen = !w.wanted_full_screen;
+            display.full_screen.wanted = !display.full_screen.wanted;
         }
     } else if (registers_stroke(event.keysym)) {
         core::register_key_stroke();
     }
 }
 
-void handle_motion(WindowState& w, const SDL_MouseMotionEvent& event) {
-    SentPointer& sent = w.sent_pointer;
+void handle_motion(SentPointer& sent, const SDL_MouseMotionEvent& event) {
     if (sent.on_its_way && event.x == sent.window_x && event.y == sent.window_y) {
         sent.on_its_way = false;
         core::pointer_arrived();
@@ -62,19 +61,19 @@ void handle_button_down(const SDL_MouseButtonEvent& event) {
     }
 }
 
-void handle_event(WindowState& w, const SDL_Event& event) {
+void handle_event(EventWatch& watch, Display& display, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             core::register_key_stroke();
             break;
         case SDL_WINDOWEVENT:
-            handle_window_event(w, event.window);
+            handle_window_event(display, event.window);
             break;
         case SDL_KEYDOWN:
-            handle_key_down(w, event.key);
+            handle_key_down(display, event.key);
             break;
         case SDL_MOUSEMOTION:
-            handle_motion(w, event.motion);
+            handle_motion(watch.sent_pointer, event.motion);
             break;
         case SDL_MOUSEBUTTONDOWN:
             handle_button_down(event.button);
@@ -86,46 +85,59 @@ void handle_event(WindowState& w, const SDL_Event& event) {
 
 }  // namespace
 
-void pump_events(WindowState& w) {
+void pump_events(EventWatch& watch, Display& display) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        handle_event(w, event);
+        handle_event(watch, display, event);
     }
-    follow_full_screen_presses(w);
-    w.last_pump = detail::monotonic_ns();
-    w.events_known_at = w.last_pump;
+    follow_full_screen_presses(display);
+    watch.last_pump = detail::monotonic_ns();
+    watch.known_at = watch.last_pump;
 }
 
 namespace {
 
 // Whether to pump after the connection was watched until `now`: something
 // arrived on it, or SDL's own pump is due.
-void pump_if_needed(WindowState& w, bool arrived, Nanoseconds now) {
-    if (arrived || now - w.last_pump >= sdl_pump_period_ns) {
-        pump_events(w);
+void pump_if_needed(EventWatch& watch, Display& display, bool arrived, Nanoseconds now) {
+    if (arrived || now - watch.last_pump >= sdl_pump_period_ns) {
+        pump_events(watch, display);
     } else {
-        w.events_known_at = now;
+        watch.known_at = now;
     }
 }
 
 }  // namespace
 
-void catch_up_events(WindowState& w) {
+void catch_up_events(EventWatch& watch, Display& display) {
     const Nanoseconds now = detail::monotonic_ns();
-    if (now - w.events_known_at < events_fresh_ns) {
+    if (now - watch.known_at < events_fresh_ns) {
         return;
     }
-    pump_if_needed(w, events_already_read(w.link) || await_display(w.link, now), now);
+    const DisplayLink& link = display.link;
+    pump_if_needed(watch, display, events_already_read(link) || await_display(link, now), now);
 }
 
-void sleep_for_events(WindowState& w, Nanoseconds wake) {
-    const bool arrived = events_already_read(w.link) || await_display(w.link, wake);
-    pump_if_needed(w, arrived, detail::monotonic_ns());
+void sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake) {
+    const bool arrived = events_already_read(display.link) || await_display(display.link, wake);
+    pump_if_needed(watch, display, arrived, detail::monotonic_ns());
 }
 
-void await_repeated_reading(WindowState& w) {
-    sleep_for_events(w, detail::monotonic_ns() + repeated_reading_sleep_ns);
+void await_repeated_reading(EventWatch& watch, Display& display) {
+    sleep_for_events(watch, display, detail::monotonic_ns() + repeated_reading_sleep_ns);
+}
+
+bool note_pointer_reading(EventWatch& watch) {
+    const bool again = watch.pointer_read_since_wait;
+    watch.pointer_read_since_wait = true;
+    watch.polling = watch.polling || again;
+    return again;
+}
+
+void note_wait(EventWatch& watch) {
+    watch.pointer_read_since_wait = false;
+    watch.polling = false;
 }
 
 }  // namespace platform::sdl

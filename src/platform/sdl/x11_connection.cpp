@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/internal/system_clock.h"
-#include "platform/sdl/window.h"
+#include "platform/sdl/display.h"
 
 namespace platform::sdl {
 namespace {

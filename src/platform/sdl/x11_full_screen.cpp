@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl/window.h"
+#include "platform/sdl/display.h"
 
 namespace platform::sdl {
 namespace {

@@ -1,11 +1,13 @@
 // The picture of the browser back end: the frame buffer on the page's
-// canvas. Once per animation frame of the page the rows changed since the
-// last one are turned into RGBA and put onto the canvas; the page scales the
+// canvas. Once per animation frame of the page the changed columns of the
+// rows changed since the last one are turned into RGBA and put onto the
+// canvas, a band of neighbouring rows at a time; the page scales the
 // canvas to the window with crisp pixels. Events arrive on their own while
 // the game waits, so there is nothing to pump.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +41,11 @@ EM_JS(void, web_open_canvas, (int width, int height), {
     if (Module.onScreenOpened) Module.onScreenOpened(width, height);
 });
 
-EM_JS(void, web_put_rows, (const std::uint32_t* picture, int width, int first, int count), {
+// Rows [first, first + count) of the picture onto the canvas, only their
+// columns [from, to).
+EM_JS(void, web_put_rows, (const std::uint32_t* picture, int width, int first, int count, int from, int to), {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, picture + first * width * 4, count * width * 4);
-    Module.loopchaseContext.putImageData(new ImageData(bytes, width, count), 0, first);
+    Module.loopchaseContext.putImageData(new ImageData(bytes, width, count), 0, first, from, 0, to - from, count);
 });
 
 void make_colour_table(Presenter& p) {
@@ -54,13 +58,26 @@ void make_colour_table(Presenter& p) {
     }
 }
 
-void convert_row(Presenter& p, const detail::Screen& screen, int y) {
+// Columns [from, to) of row y in RGBA.
+void convert_row(Presenter& p, const detail::Screen& screen, int y, detail::ColumnRange columns) {
     const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width);
     const std::uint16_t* source = screen.pixels.data() + start;
     std::uint32_t* target = p.picture.data() + start;
-    for (int x = 0; x < screen.width; ++x) {
+    for (int x = columns.from; x < columns.to; ++x) {
         target[x] = p.rgba_of[source[x]];
     }
+}
+
+// Neighbouring changed rows and the columns changed in any of them.
+struct Band {
+    int first = -1;
+    int last = -1;
+    detail::ColumnRange columns;
+};
+
+void put_band(const Presenter& p, const detail::Screen& screen, const Band& band) {
+    web_put_rows(p.picture.data(), screen.width, band.first, band.last - band.first + 1,
+                 band.columns.from, band.columns.to);
 }
 
 void present() {
@@ -69,24 +86,28 @@ void present() {
     if (!screen.open || (!p.everything && !screen.any_row_changed)) {
         return;
     }
-    int band_start = -1;
-    int band_end = -1;
+    Band band;
     for (int y = 0; y < screen.height; ++y) {
-        if (!p.everything && screen.row_changed[static_cast<std::size_t>(y)] == 0) {
+        const auto row = static_cast<std::size_t>(y);
+        if (!p.everything && screen.row_changed[row] == 0) {
             continue;
         }
-        convert_row(p, screen, y);
-        if (band_start >= 0 && y - band_end > row_gap_merged) {
-            web_put_rows(p.picture.data(), screen.width, band_start, band_end - band_start + 1);
-            band_start = -1;
+        const detail::ColumnRange columns =
+            p.everything ? detail::ColumnRange{0, screen.width} : screen.changed_columns[row];
+        convert_row(p, screen, y, columns);
+        if (band.first >= 0 && y - band.last > row_gap_merged) {
+            put_band(p, screen, band);
+            band.first = -1;
         }
-        if (band_start < 0) {
-            band_start = y;
+        if (band.first < 0) {
+            band = {y, y, columns};
         }
-        band_end = y;
+        band.last = y;
+        band.columns.from = std::min(band.columns.from, columns.from);
+        band.columns.to = std::max(band.columns.to, columns.to);
     }
-    if (band_start >= 0) {
-        web_put_rows(p.picture.data(), screen.width, band_start, band_end - band_start + 1);
+    if (band.first >= 0) {
+        put_band(p, screen, band);
     }
     p.everything = false;
     core::rows_presented();

@@ -1,5 +1,11 @@
-// The window's own shared-memory picture on X11 (see x11_picture.h).
-#include "platform/sdl/x11_picture.h"
+// The sink of the back end's own picture of the window on X11: a
+// shared-memory image of the window's size that the painter paints on,
+// sent with one put a present, clipped to the painted spans. The put is
+// not waited for: the X server sends word when it has copied the picture,
+// and the next present paints the image again only once that word has
+// come (a round trip if it has not, which at a present every 10 ms does
+// not happen).
+#include "platform/sdl/picture_sink.h"
 
 #include <SDL_syswm.h>
 
@@ -11,9 +17,14 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <vector>
+
+#include "platform/sdl/span_rectangles.h"
 
 namespace platform::sdl {
+namespace {
 
+// The shared-memory image, its segment and the GC its puts go through.
 struct XPicture {
     ::Display* display = nullptr;
     ::Window window = 0;
@@ -26,7 +37,6 @@ struct XPicture {
     unsigned long put_request = 0;
     bool put_pending = false;
     SDL_Surface* surface = nullptr;
-    std::vector<XRectangle> clip;
 
     XPicture() = default;
     XPicture(const XPicture&) = delete;
@@ -54,9 +64,7 @@ XPicture::~XPicture() {
     }
 }
 
-void XPictureDeleter::operator()(XPicture* picture) const { delete picture; }
-
-namespace {
+using XPictureHandle = std::unique_ptr<XPicture>;
 
 // Set by the handler while the segment is being attached: an X server that
 // cannot reach the memory (another machine's, or refused) answers with an
@@ -125,15 +133,16 @@ bool window_of(SDL_Window* window, ::Display*& display, ::Window& x_window) {
     return true;
 }
 
-void set_clip(XPicture& picture, const std::vector<SDL_Rect>& rectangles) {
-    picture.clip.clear();
+void set_clip(XPicture& picture, const std::vector<SDL_Rect>& rectangles,
+              std::vector<XRectangle>& clip) {
+    clip.clear();
     for (const SDL_Rect& r : rectangles) {
-        picture.clip.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
+        clip.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
                                 static_cast<unsigned short>(r.w), static_cast<unsigned short>(r.h)});
     }
     // One rectangle to each band of rows, the bands top to bottom.
-    XSetClipRectangles(picture.display, picture.gc, 0, 0, picture.clip.data(),
-                       static_cast<int>(picture.clip.size()), YXBanded);
+    XSetClipRectangles(picture.display, picture.gc, 0, 0, clip.data(), static_cast<int>(clip.size()),
+                       YXBanded);
     picture.clipped = true;
 }
 
@@ -155,10 +164,20 @@ bool has_reached(::Display* display, unsigned long request) {
     return static_cast<long>(LastKnownRequestProcessed(display) - request) >= 0;
 }
 
-}  // namespace
+// The picture's rows from the top of the first rectangle to the bottom of
+// the last onto the window, clipped to the rectangles, which lie in rows
+// top to bottom, each with rows of its own. Nothing for no rectangles.
+void send_rows(XPicture& picture, const std::vector<SDL_Rect>& rectangles,
+               std::vector<XRectangle>& clip) {
+    if (rectangles.empty()) {
+        return;
+    }
+    set_clip(picture, rectangles, clip);
+    put_rows(picture, rectangles.front().y, rectangles.back().y + rectangles.back().h);
+}
 
 XPictureHandle make_x_picture(SDL_Window* window, int width, int height) {
-    XPictureHandle picture(new XPicture);
+    XPictureHandle picture = std::make_unique<XPicture>();
     XWindowAttributes attributes{};
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
         !window_of(window, picture->display, picture->window) || XShmQueryExtension(picture->display) == False ||
@@ -179,20 +198,21 @@ XPictureHandle make_x_picture(SDL_Window* window, int width, int height) {
     return picture;
 }
 
-SDL_Surface* x_picture_surface(const XPicture& picture) { return picture.surface; }
-
-void wait_until_x_picture_free(XPicture& picture) {
+// Returns once the X server is done with the last put, so that the
+// picture can be painted again: at once when its word has come already,
+// as it has a present later; else after a round trip.
+void wait_until_free(XPicture& picture) {
     if (picture.put_pending && !has_reached(picture.display, picture.put_request)) {
         XSync(picture.display, False);
     }
     picture.put_pending = false;
 }
 
-bool x_picture_has_size(const XPicture& picture, int width, int height) {
+bool has_size(const XPicture& picture, int width, int height) {
     return picture.image->width == width && picture.image->height == height;
 }
 
-void send_whole_x_picture(XPicture& picture) {
+void send_whole(XPicture& picture) {
     if (picture.clipped) {
         XSetClipMask(picture.display, picture.gc, None);
         picture.clipped = false;
@@ -200,12 +220,62 @@ void send_whole_x_picture(XPicture& picture) {
     put_rows(picture, 0, picture.image->height);
 }
 
-void send_x_picture_rows(XPicture& picture, const std::vector<SDL_Rect>& rectangles) {
-    if (rectangles.empty()) {
-        return;
+class XShmSink final : public PictureSink {
+public:
+    XShmSink(SDL_Window* window, XPictureHandle picture)
+        : window_(window), picture_(std::move(picture)) {}
+
+    SinkResult present(Painter& painter, const detail::Screen& screen, bool everything) override {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (width <= 0 || height <= 0) {
+            return {};
+        }
+        if (picture_ == nullptr || !has_size(*picture_, width, height)) {
+            picture_.reset();  // before its successor: the memory is not needed twice
+            picture_ = make_x_picture(window_, width, height);
+            if (picture_ == nullptr) {
+                return {SinkOutcome::refused};
+            }
+        }
+        wait_until_free(*picture_);
+        if (!paint_canvas(painter, picture_->surface, screen, everything)) {
+            return {};
+        }
+        if (everything) {
+            send_whole(*picture_);
+            return {SinkOutcome::sent, 1, true};
+        }
+        list_painted_rows(painter, rectangles_);
+        send_rows(*picture_, rectangles_, clip_);
+        return {SinkOutcome::sent, static_cast<int>(rectangles_.size()), false};
     }
-    set_clip(picture, rectangles);
-    put_rows(picture, rectangles.front().y, rectangles.back().y + rectangles.back().h);
+
+    void wait_until_taken() override {
+        if (picture_ != nullptr) {
+            wait_until_free(*picture_);
+        }
+    }
+
+private:
+    SDL_Window* window_;
+    XPictureHandle picture_;
+    std::vector<SDL_Rect> rectangles_;
+    std::vector<XRectangle> clip_;
+};
+
+}  // namespace
+
+PictureSinkHandle make_x11_shm_sink(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    XPictureHandle picture = make_x_picture(window, width, height);
+    if (picture == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<XShmSink>(window, std::move(picture));
 }
 
 }  // namespace platform::sdl
@@ -215,16 +285,7 @@ void send_x_picture_rows(XPicture& picture, const std::vector<SDL_Rect>& rectang
 namespace platform::sdl {
 
 // Without X11's shared memory there is never a picture of the back end's own.
-struct XPicture {};
-
-void XPictureDeleter::operator()(XPicture* picture) const { delete picture; }
-
-XPictureHandle make_x_picture(SDL_Window*, int, int) { return nullptr; }
-SDL_Surface* x_picture_surface(const XPicture&) { return nullptr; }
-void wait_until_x_picture_free(XPicture&) {}
-bool x_picture_has_size(const XPicture&, int, int) { return false; }
-void send_whole_x_picture(XPicture&) {}
-void send_x_picture_rows(XPicture&, const std::vector<SDL_Rect>&) {}
+PictureSinkHandle make_x11_shm_sink(SDL_Window*) { return nullptr; }
 
 }  // namespace platform::sdl
 

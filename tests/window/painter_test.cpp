@@ -1,5 +1,6 @@
-// The window's presenter without a display: the changed pixels painted onto
-// a surface of SDL's own, and the rectangles that are sent. After every
+// The window's painter and its spans as rectangles, without a display: the
+// changed pixels painted onto a surface of SDL's own, and the rectangles
+// that are sent. After every
 // paint the surface must show the screen exactly, and every changed pixel
 // must lie in a rectangle sent.
 #include <gtest/gtest.h>
@@ -9,12 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/painter.h"
+#include "platform/sdl/span_rectangles.h"
 
 namespace loopchase_test {
 namespace {
 
-using platform::sdl::Presenter;
+using platform::sdl::Painter;
 using platform::sdl::Span;
 
 constexpr int width = 640;
@@ -25,7 +27,7 @@ struct SurfaceDeleter {
 };
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-class WindowPresenter : public ::testing::Test {
+class WindowPainter : public ::testing::Test {
 protected:
     void open(int surface_width, int surface_height) {
         screen.open = true;
@@ -38,8 +40,8 @@ protected:
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_width, surface_height, 32,
                                                      SDL_PIXELFORMAT_RGB888));
         ASSERT_NE(surface, nullptr);
-        platform::sdl::lay_out(presenter, surface.get(), screen);
-        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, true));
+        platform::sdl::lay_out(painter, surface.get(), screen);
+        ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, true));
         presented();
     }
 
@@ -55,9 +57,9 @@ protected:
     // Paints, gathers the rectangles, and checks that every changed pixel
     // lies in one of them and that the surface then shows the screen.
     void paint() {
-        const std::vector<std::uint16_t> before = presenter.shown;
-        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
-        platform::sdl::merge_painted_rows(presenter);
+        const std::vector<std::uint16_t> before = painter.shown;
+        ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, false));
+        platform::sdl::merge_painted_rows(painter, rectangles, gathering);
         const int scale = surface->w / width;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -72,7 +74,7 @@ protected:
     }
 
     bool sent(int x, int y) const {
-        for (const SDL_Rect& r : presenter.rectangles) {
+        for (const SDL_Rect& r : rectangles) {
             if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
                 return true;
             }
@@ -90,7 +92,7 @@ protected:
             for (int x = 0; x < surface->w; ++x) {
                 const std::uint16_t pixel =
                     screen.pixels[static_cast<std::size_t>(y / scale) * width + x / scale];
-                wrong += row[x] == presenter.colour_of[pixel] ? 0 : 1;
+                wrong += row[x] == painter.colour_of[pixel] ? 0 : 1;
             }
         }
         EXPECT_EQ(wrong, 0) << "surface pixels not showing the screen";
@@ -98,22 +100,24 @@ protected:
 
     platform::detail::Screen screen;
     SurfaceHandle surface;
-    Presenter presenter;
+    Painter painter;
+    std::vector<SDL_Rect> rectangles;
+    std::vector<platform::sdl::Gathered> gathering;
 };
 
-TEST_F(WindowPresenter, TheFirstPaintShowsEveryRowInFull) {
+TEST_F(WindowPainter, TheFirstPaintShowsEveryRowInFull) {
     open(width, height);
-    EXPECT_EQ(presenter.painted_rows, height);
-    ASSERT_EQ(presenter.painted.size(), static_cast<std::size_t>(height));
-    EXPECT_EQ(presenter.painted[7].y, 7);
-    EXPECT_EQ(presenter.painted[7].from, 0);
-    EXPECT_EQ(presenter.painted[7].to, width);
+    EXPECT_EQ(painter.painted.size(), static_cast<std::size_t>(height));
+    ASSERT_EQ(painter.painted.size(), static_cast<std::size_t>(height));
+    EXPECT_EQ(painter.painted[7].y, 7);
+    EXPECT_EQ(painter.painted[7].from, 0);
+    EXPECT_EQ(painter.painted[7].to, width);
     expect_surface_shows_screen();
 }
 
 // After an exposure, or with a surface made anew at the same place, the
 // surface holds anything: everything is painted, whatever was shown.
-TEST_F(WindowPresenter, EveryRowIsPaintedAgainWhenAskedForEverything) {
+TEST_F(WindowPainter, EveryRowIsPaintedAgainWhenAskedForEverything) {
     open(width, height);
     for (int x = 0; x < width; ++x) {
         set(x, 0, 0xFFFF);
@@ -121,12 +125,12 @@ TEST_F(WindowPresenter, EveryRowIsPaintedAgainWhenAskedForEverything) {
     }
     paint();
     SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 200, 10, 10));
-    ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, true));
-    EXPECT_EQ(presenter.painted_rows, height);
+    ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, true));
+    EXPECT_EQ(painter.painted.size(), static_cast<std::size_t>(height));
     expect_surface_shows_screen();
 }
 
-TEST_F(WindowPresenter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
+TEST_F(WindowPainter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
     open(width, height);
     set(100, 136, 0xFFFF);
     paint();
@@ -134,35 +138,34 @@ TEST_F(WindowPresenter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
     set(100, 136, 0xFFFF);
     set(101, 137, 0);
     paint();
-    EXPECT_EQ(presenter.painted_rows, 0);
-    EXPECT_TRUE(presenter.painted.empty());
-    EXPECT_TRUE(presenter.rectangles.empty());
+        EXPECT_TRUE(painter.painted.empty());
+    EXPECT_TRUE(rectangles.empty());
 }
 
-TEST_F(WindowPresenter, OnlyTheChangedStretchOfARowIsPainted) {
+TEST_F(WindowPainter, OnlyTheChangedStretchOfARowIsPainted) {
     open(width, height);
     set(10, 100, 0xF800);
     set(600, 100, 0x07E0);
     set(300, 101, 0x001F);
     paint();
-    ASSERT_EQ(presenter.painted.size(), 2u);
-    EXPECT_EQ(presenter.painted[0].y, 100);
-    EXPECT_EQ(presenter.painted[0].from, 10);
-    EXPECT_EQ(presenter.painted[0].to, 601);
-    EXPECT_EQ(presenter.painted[1].y, 101);
-    EXPECT_EQ(presenter.painted[1].from, 300);
-    EXPECT_EQ(presenter.painted[1].to, 301);
+    ASSERT_EQ(painter.painted.size(), 2u);
+    EXPECT_EQ(painter.painted[0].y, 100);
+    EXPECT_EQ(painter.painted[0].from, 10);
+    EXPECT_EQ(painter.painted[0].to, 601);
+    EXPECT_EQ(painter.painted[1].y, 101);
+    EXPECT_EQ(painter.painted[1].from, 300);
+    EXPECT_EQ(painter.painted[1].to, 301);
     // Together they cover 591 x 2 pixels, 590 more than the two alone: one
     // rectangle.
-    ASSERT_EQ(presenter.rectangles.size(), 1u);
-    const SDL_Rect& r = presenter.rectangles[0];
+    ASSERT_EQ(rectangles.size(), 1u);
+    const SDL_Rect& r = rectangles[0];
     EXPECT_EQ(r.x, 10);
     EXPECT_EQ(r.y, 100);
     EXPECT_EQ(r.w, 591);
     EXPECT_EQ(r.h, 2);
 }
 
-TEST_F(WindowPresenter, StretchesFarApartAreSentApart) {
+TEST_F(WindowPainter, StretchesFarApartAreSentApart) {
     open(width, height);
     // Whole rows 300 rows apart: one rectangle would send 299 rows more.
     for (int x = 0; x < width; ++x) {
@@ -176,9 +179,9 @@ TEST_F(WindowPresenter, StretchesFarApartAreSentApart) {
     set(320, 450, 0xFFFF);
     set(321, 452, 0xFFFF);
     paint();
-    ASSERT_EQ(presenter.rectangles.size(), 4u);
+    ASSERT_EQ(rectangles.size(), 4u);
     std::vector<std::vector<int>> sent;
-    for (const SDL_Rect& r : presenter.rectangles) {
+    for (const SDL_Rect& r : rectangles) {
         sent.push_back({r.x, r.y, r.w, r.h});
     }
     std::sort(sent.begin(), sent.end(),
@@ -188,12 +191,12 @@ TEST_F(WindowPresenter, StretchesFarApartAreSentApart) {
     EXPECT_EQ(sent, expected);
 }
 
-TEST_F(WindowPresenter, AtTwiceTheSizeAScreenPixelIsABlock) {
+TEST_F(WindowPainter, AtTwiceTheSizeAScreenPixelIsABlock) {
     open(2 * width, 2 * height);
     set(5, 7, 0xF800);
     paint();
-    ASSERT_EQ(presenter.rectangles.size(), 1u);
-    const SDL_Rect& r = presenter.rectangles[0];
+    ASSERT_EQ(rectangles.size(), 1u);
+    const SDL_Rect& r = rectangles[0];
     EXPECT_EQ(r.x, 10);
     EXPECT_EQ(r.y, 14);
     EXPECT_EQ(r.w, 2);
@@ -220,18 +223,18 @@ const ClipCase clip_cases[] = {
     {320, 240, {{5, 7}, {6, 8}}, {{3, 4, 1, 1}}},
 };
 
-TEST_F(WindowPresenter, EachChangedStretchIsClippedToTheWindowPixelsShowingIt) {
+TEST_F(WindowPainter, EachChangedStretchIsClippedToTheWindowPixelsShowingIt) {
     for (const ClipCase& c : clip_cases) {
         SCOPED_TRACE(testing::Message() << c.surface_width << " x " << c.surface_height);
-        presenter = Presenter{};
+        painter = Painter{};
         open(c.surface_width, c.surface_height);
         for (const std::vector<int>& at : c.changed) {
             set(at[0], at[1], 0xFFFF);
         }
-        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
-        platform::sdl::list_painted_rows(presenter);
+        ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, false));
+        platform::sdl::list_painted_rows(painter, rectangles);
         std::vector<std::vector<int>> listed;
-        for (const SDL_Rect& r : presenter.rectangles) {
+        for (const SDL_Rect& r : rectangles) {
             listed.push_back({r.x, r.y, r.w, r.h});
         }
         EXPECT_EQ(listed, c.expected);
@@ -241,24 +244,24 @@ TEST_F(WindowPresenter, EachChangedStretchIsClippedToTheWindowPixelsShowingIt) {
 
 // The X server takes the clip list as bands of rows top to bottom, one
 // rectangle each: rows never shared, never out of order, at any scale.
-TEST_F(WindowPresenter, ClipRectanglesLieInRowsOfTheirOwnTopToBottom) {
+TEST_F(WindowPainter, ClipRectanglesLieInRowsOfTheirOwnTopToBottom) {
     std::uint32_t state = 777;
     const auto next = [&state](int range) {
         state = state * 1664525u + 1013904223u;
         return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
     };
     for (const auto& [surface_width, surface_height] : {std::pair{1200, 700}, std::pair{500, 333}}) {
-        presenter = Presenter{};
+        painter = Painter{};
         open(surface_width, surface_height);
         for (int pixel = 0; pixel < 400; ++pixel) {
             set(next(width), next(height), static_cast<std::uint16_t>(1 + next(0xFFFE)));
         }
-        ASSERT_TRUE(platform::sdl::paint_rows(presenter, screen, false));
-        platform::sdl::list_painted_rows(presenter);
-        ASSERT_FALSE(presenter.rectangles.empty());
-        for (std::size_t i = 1; i < presenter.rectangles.size(); ++i) {
-            const SDL_Rect& above = presenter.rectangles[i - 1];
-            EXPECT_LE(above.y + above.h, presenter.rectangles[i].y) << "rectangle " << i;
+        ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, false));
+        platform::sdl::list_painted_rows(painter, rectangles);
+        ASSERT_FALSE(rectangles.empty());
+        for (std::size_t i = 1; i < rectangles.size(); ++i) {
+            const SDL_Rect& above = rectangles[i - 1];
+            EXPECT_LE(above.y + above.h, rectangles[i].y) << "rectangle " << i;
         }
         presented();
     }
@@ -266,7 +269,7 @@ TEST_F(WindowPresenter, ClipRectanglesLieInRowsOfTheirOwnTopToBottom) {
 
 // A swarm of single pixels moving about, erased and drawn as a run does,
 // over many presents: the surface keeps showing the screen.
-TEST_F(WindowPresenter, ASwarmOfMovingPixelsIsShownExactly) {
+TEST_F(WindowPainter, ASwarmOfMovingPixelsIsShownExactly) {
     open(width, height);
     std::uint32_t state = 12345;
     const auto next = [&state](int range) {

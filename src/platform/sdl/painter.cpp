@@ -1,0 +1,225 @@
+// The painter: the screen's changed pixels onto the canvas, as spans.
+#include "platform/sdl/painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::sdl {
+namespace {
+
+// Picture columns [from, to) of one picture row.
+template <typename Pixel>
+void paint_picture_row(const Painter& painter, const std::uint16_t* source, int source_width,
+                       int from, int to, std::uint8_t* row_start) {
+    Pixel* target = reinterpret_cast<Pixel*>(row_start) + painter.picture.x;
+    const Uint32* colour_of = painter.colour_of.data();
+    if (painter.picture.width == source_width) {
+        for (int column = from; column < to; ++column) {
+            target[column] = static_cast<Pixel>(colour_of[source[column]]);
+        }
+        return;
+    }
+    const int* source_column = painter.source_column.data();
+    for (int column = from; column < to; ++column) {
+        target[column] = static_cast<Pixel>(colour_of[source[source_column[column]]]);
+    }
+}
+
+// Surfaces of 1 or 3 bytes per pixel, little-endian as SDL stores them.
+void paint_picture_row_bytes(const Painter& painter, const std::uint16_t* source, int from,
+                             int to, std::uint8_t* row_start, int bytes_per_pixel) {
+    std::uint8_t* target = row_start + painter.picture.x * bytes_per_pixel;
+    for (int column = from; column < to; ++column) {
+        const Uint32 pixel = painter.colour_of[source[painter.source_column[column]]];
+        for (int byte = 0; byte < bytes_per_pixel; ++byte) {
+            target[column * bytes_per_pixel + byte] =
+                static_cast<std::uint8_t>(pixel >> (8 * byte));
+        }
+    }
+}
+
+// Screen columns [span.from, span.to) of screen row span.y onto every
+// picture row that shows it.
+void paint_span(const Painter& painter, const detail::Screen& screen, const Span& span) {
+    SDL_Surface* canvas = painter.canvas;
+    const auto y = static_cast<std::size_t>(span.y);
+    const int from = painter.first_picture_row[y];
+    const int to = painter.first_picture_row[y + 1];
+    const int column_from = painter.first_picture_column[static_cast<std::size_t>(span.from)];
+    const int column_to = painter.first_picture_column[static_cast<std::size_t>(span.to)];
+    if (from >= to || column_from >= column_to) {
+        return;
+    }
+    auto* pixels = static_cast<std::uint8_t*>(canvas->pixels);
+    const int bytes_per_pixel = canvas->format->BytesPerPixel;
+    std::uint8_t* first_row =
+        pixels + static_cast<std::ptrdiff_t>(painter.picture.y + from) * canvas->pitch;
+    const std::uint16_t* source = screen.pixels.data() + y * static_cast<std::size_t>(screen.width);
+    switch (bytes_per_pixel) {
+        case 4:
+            paint_picture_row<Uint32>(painter, source, screen.width, column_from, column_to, first_row);
+            break;
+        case 2:
+            paint_picture_row<Uint16>(painter, source, screen.width, column_from, column_to, first_row);
+            break;
+        default:
+            paint_picture_row_bytes(painter, source, column_from, column_to, first_row,
+                                    bytes_per_pixel);
+            break;
+    }
+    const std::size_t offset =
+        static_cast<std::size_t>(painter.picture.x + column_from) * bytes_per_pixel;
+    const std::size_t length = static_cast<std::size_t>(column_to - column_from) * bytes_per_pixel;
+    for (int row = from + 1; row < to; ++row) {
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(painter.picture.y + row) * canvas->pitch +
+                        offset,
+                    first_row + offset, length);
+    }
+}
+
+// Four pixels at a time: a row is mostly unchanged.
+std::uint64_t four_pixels(const std::uint16_t* pixels, int column) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pixels + column, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+bool is_laid_out_for(const Painter& painter, const SDL_Surface* canvas,
+                     const detail::Screen& screen) {
+    return painter.canvas == canvas && painter.canvas_width == canvas->w &&
+           painter.canvas_height == canvas->h &&
+           painter.canvas_format == canvas->format->format &&
+           painter.source_column.size() == static_cast<std::size_t>(painter.picture.width) &&
+           painter.first_picture_row.size() == static_cast<std::size_t>(screen.height) + 1;
+}
+
+void lay_out(Painter& painter, SDL_Surface* canvas, const detail::Screen& screen) {
+    if (painter.canvas_format != canvas->format->format || painter.colour_of.empty()) {
+        painter.colour_of.resize(1u << 16);
+        for (std::uint32_t value = 0; value < (1u << 16); ++value) {
+            const std::uint32_t rgb = detail::widen_565(static_cast<std::uint16_t>(value));
+            painter.colour_of[value] =
+                SDL_MapRGB(canvas->format, (rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
+        }
+    }
+    painter.canvas = canvas;
+    painter.canvas_width = canvas->w;
+    painter.canvas_height = canvas->h;
+    painter.canvas_format = canvas->format->format;
+    painter.picture = place_picture(canvas->w, canvas->h, screen.width, screen.height);
+    const Placement& picture = painter.picture;
+    // Picture column c shows screen column floor(c * width / picture width),
+    // so screen column c covers the picture columns from
+    // ceil(c * picture width / width).
+    painter.source_column.resize(static_cast<std::size_t>(picture.width));
+    for (int column = 0; column < picture.width; ++column) {
+        painter.source_column[static_cast<std::size_t>(column)] =
+            static_cast<int>(static_cast<long long>(column) * screen.width / picture.width);
+    }
+    painter.first_picture_column.resize(static_cast<std::size_t>(screen.width) + 1);
+    for (int column = 0; column <= screen.width; ++column) {
+        painter.first_picture_column[static_cast<std::size_t>(column)] = static_cast<int>(
+            (static_cast<long long>(column) * picture.width + screen.width - 1) / screen.width);
+    }
+    painter.shown.clear();
+    // Picture row r shows screen row floor(r * height / picture height), so
+    // screen row y covers the picture rows from ceil(y * picture height / height).
+    painter.first_picture_row.resize(static_cast<std::size_t>(screen.height) + 1);
+    for (int row = 0; row <= screen.height; ++row) {
+        painter.first_picture_row[static_cast<std::size_t>(row)] = static_cast<int>(
+            (static_cast<long long>(row) * picture.height + screen.height - 1) / screen.height);
+    }
+    SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, 0, 0, 0));
+}
+
+namespace {
+
+// Paints the pixels among a row's changed columns that differ from what
+// was shown, in runs that take in gaps shorter than `gap_to_skip`: a picture
+// row's memory was last read by the display, and a first write to each of
+// its cache lines costs more than the few pixels painted again as they were.
+// Returns the stretch from the first pixel painted to the last; an empty one
+// when the row is as shown.
+constexpr int gap_to_skip = 16;
+
+Span paint_differences(const Painter& painter, const detail::Screen& screen, int y,
+                       const detail::ColumnRange& changed, const std::uint16_t* now, std::uint16_t* shown) {
+    Span painted{y, 0, 0};
+    int x = changed.from;
+    while (x < changed.to) {
+        while (x + 4 <= changed.to && four_pixels(now, x) == four_pixels(shown, x)) {
+            x += 4;
+        }
+        while (x < changed.to && now[x] == shown[x]) {
+            ++x;
+        }
+        if (x >= changed.to) {
+            break;
+        }
+        const int run_from = x;
+        int run_to = x + 1;
+        for (int probe = run_to; probe < changed.to && probe < run_to + gap_to_skip; ++probe) {
+            if (now[probe] != shown[probe]) {
+                run_to = probe + 1;
+            }
+        }
+        paint_span(painter, screen, {y, run_from, run_to});
+        std::copy(now + run_from, now + run_to, shown + run_from);
+        painted.from = painted.to == 0 ? run_from : painted.from;
+        painted.to = run_to;
+        x = run_to;
+    }
+    return painted;
+}
+
+}  // namespace
+
+bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row) {
+    SDL_Surface* canvas = painter.canvas;
+    const bool locked = SDL_MUSTLOCK(canvas);
+    if (locked && SDL_LockSurface(canvas) != 0) {
+        return false;
+    }
+    const bool whole = every_row || painter.shown.size() != screen.pixels.size();
+    painter.shown.resize(screen.pixels.size());
+    painter.painted.clear();
+    const auto width = static_cast<std::size_t>(screen.width);
+    for (int y = 0; y < screen.height; ++y) {
+        if (!whole && screen.row_changed[static_cast<std::size_t>(y)] == 0) {
+            continue;
+        }
+        const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * width;
+        std::uint16_t* shown = painter.shown.data() + static_cast<std::size_t>(y) * width;
+        Span span{y, 0, screen.width};
+        if (whole) {
+            paint_span(painter, screen, span);
+            std::copy(now, now + width, shown);
+        } else {
+            span = paint_differences(painter, screen, y, screen.changed_columns[static_cast<std::size_t>(y)],
+                                     now, shown);
+        }
+        if (span.from < span.to) {
+            painter.painted.push_back(span);
+        }
+    }
+    if (locked) {
+        SDL_UnlockSurface(canvas);
+    }
+    return true;
+}
+
+bool paint_canvas(Painter& painter, SDL_Surface* canvas, const detail::Screen& screen,
+                  bool& everything) {
+    if (canvas == nullptr || canvas->w <= 0 || canvas->h <= 0 || !screen.open) {
+        return false;
+    }
+    if (!is_laid_out_for(painter, canvas, screen)) {
+        lay_out(painter, canvas, screen);
+        everything = true;
+    }
+    return paint_rows(painter, screen, everything);
+}
+
+}  // namespace platform::sdl

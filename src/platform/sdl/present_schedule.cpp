@@ -1,0 +1,125 @@
+// When the window back end presents, and the present: the sink's present,
+// counted for the benchmarks, and the running mean of what it costs.
+#include "platform/sdl/present_schedule.h"
+
+#include <algorithm>
+
+#include "platform/internal/system_clock.h"
+
+namespace platform::sdl {
+namespace {
+
+bool present_fits(const Presents& presents, Nanoseconds start, Nanoseconds deadline) {
+    return start + presents.cost + present_margin_ns <= deadline;
+}
+
+// Whether the present is due at `now` inside a wait ending at `deadline`.
+bool present_due(const Presents& presents, bool holds_a_present, Nanoseconds now,
+                 Nanoseconds deadline) {
+    const Nanoseconds since_present = now - presents.last_present;
+    const bool due = holds_a_present
+                         ? since_present >= present_early_ns &&
+                               present_fits(presents, now, deadline)
+                         : since_present >= present_period_ns;
+    return due || since_present >= present_overdue_ns;
+}
+
+// When to look again: for the events in 10 ms, or, where the display's
+// connection is watched (its events wake the wait), when SDL's own pump is
+// due; sooner when a present falls due before that and fits the wait.
+Nanoseconds next_wake(const Presents& presents, const EventWatch& watch, const Display& display,
+                      Nanoseconds now, Nanoseconds deadline) {
+    Nanoseconds wake = display.link.socket >= 0 ? watch.last_pump + sdl_pump_period_ns
+                                                : now + event_period_ns;
+    if (has_changes(display)) {
+        const Nanoseconds present_from = std::max(now, presents.last_present + present_early_ns);
+        if (present_fits(presents, present_from, deadline)) {
+            wake = std::min(wake, present_from);
+        }
+    }
+    return wake;
+}
+
+// The sink's present; a sink that can serve the window no more gives way
+// to SDL's window surface, which is asked at once.
+SinkResult present_through_sink(Presents& presents, Display& display) {
+    const detail::Screen& screen = detail::screen();
+    SinkResult result = presents.sink->present(presents.painter, screen, display.damaged);
+    if (result.outcome == SinkOutcome::refused) {
+        presents.sink = make_surface_sink(display.window);
+        result = presents.sink != nullptr
+                     ? presents.sink->present(presents.painter, screen, display.damaged)
+                     : SinkResult{};
+    }
+    return result;
+}
+
+void count_present(Presents& presents, const SinkResult& result, Nanoseconds started) {
+    const int rows = static_cast<int>(presents.painter.painted.size());
+    presents.last_report.rows = rows;
+    presents.last_report.rectangles = result.rectangles;
+    presents.last_report.whole_window = result.whole_window;
+    ++presents.totals.presents;
+    presents.totals.rows += rows;
+    presents.last_present = detail::monotonic_ns();
+    presents.cost += (presents.last_present - started - presents.cost) / 8;
+}
+
+}  // namespace
+
+PictureSinkHandle make_picture_sink(SDL_Window* window) {
+    PictureSinkHandle sink = make_x11_shm_sink(window);
+    return sink != nullptr ? std::move(sink) : make_surface_sink(window);
+}
+
+bool has_changes(const Display& display) {
+    return display.damaged || detail::screen().any_row_changed;
+}
+
+void present(Presents& presents, Display& display) {
+    if (!has_changes(display) || presents.sink == nullptr) {
+        return;
+    }
+    const Nanoseconds started = detail::monotonic_ns();
+    const SinkResult result = present_through_sink(presents, display);
+    if (result.outcome != SinkOutcome::sent) {
+        return;
+    }
+    core::rows_presented();
+    display.damaged = false;
+    count_present(presents, result, started);
+}
+
+void service(Presents& presents, EventWatch& watch, Display& display) {
+    catch_up_events(watch, display);
+    // Only while the game polls: another reading often comes between an
+    // erase and a draw (the title page's pointer marker), and the next wait
+    // presents soon enough.
+    if (watch.polling && has_changes(display) &&
+        detail::monotonic_ns() - presents.last_present >= present_overdue_ns) {
+        present(presents, display);
+    }
+}
+
+void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
+                      Nanoseconds deadline) {
+    note_wait(watch);
+    const bool holds_a_present = present_fits(presents, detail::monotonic_ns(), deadline);
+    for (;;) {
+        Nanoseconds now = detail::monotonic_ns();
+        if (has_changes(display) && present_due(presents, holds_a_present, now, deadline)) {
+            present(presents, display);
+            now = detail::monotonic_ns();
+        }
+        if (now >= deadline) {
+            return;
+        }
+        // At least 1 ms of sleep: a present that could not be made (no
+        // window surface just now) is not retried in a busy loop.
+        sleep_for_events(watch, display,
+                         std::min(deadline, std::max(next_wake(presents, watch, display, now, deadline),
+                                                     now + ns_per_ms)));
+    }
+}
+
+}  // namespace platform::sdl

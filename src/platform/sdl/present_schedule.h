@@ -1,0 +1,66 @@
+// When the window back end presents, and the present itself.
+//
+// The game never asks for a frame to be shown. The waits copy the rows
+// changed since the last present onto the window about every 10 ms and
+// handle the window's events as they arrive; a long wait wakes up every
+// 10 ms besides, so the window stays responsive however long it lasts.
+// A present is the painter's and a picture sink's work (painter.h,
+// picture_sink.h); this file decides when, counts it for the benchmarks
+// and keeps the running mean of what a present costs.
+#pragma once
+
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+#include "platform/internal/window_internal.h"
+#include "platform/sdl/display.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/painter.h"
+#include "platform/sdl/picture_sink.h"
+
+namespace platform::sdl {
+
+// The picture is sent about every 10 ms. Inside a wait, from 9 ms after the
+// last present on, when the present (taking as long as presents have been
+// taking) still ends before the wait does, so that a frame loop keeps its
+// period; a wait too short ever to hold a present sends it from 10 ms on.
+// A reading sends it once 20 ms have passed without one while the program
+// polls (reads the pointer again with no wait since).
+constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
+constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
+constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
+constexpr Nanoseconds present_margin_ns = 500'000;
+
+struct Presents {
+    Nanoseconds last_present = 0;
+    Nanoseconds cost = ns_per_ms;  // running mean of the time a present takes
+    Painter painter;
+    PictureSinkHandle sink;
+    detail::PresentReport last_report;  // for the benchmarks
+    detail::PresentTotals totals;
+};
+
+// The sink for the window: its own shared-memory picture where it can have
+// one, else SDL's window surface; null when there is neither.
+PictureSinkHandle make_picture_sink(SDL_Window* window);
+
+// Whether anything is to be shown.
+bool has_changes(const Display& display);
+
+// Shows what changed (everything when the window's picture is damaged).
+void present(Presents& presents, Display& display);
+
+// What a reading does first: the events, and a present overdue while the
+// game polls.
+void service(Presents& presents, EventWatch& watch, Display& display);
+
+// A wait of the game: sleeps until the deadline, presenting when one is
+// due and handling the window's events as they come.
+void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
+                      Nanoseconds deadline);
+
+}  // namespace platform::sdl

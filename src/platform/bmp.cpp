@@ -99,17 +99,38 @@ bool detail::is_whole_image(const Image& image) {
                static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
-bool save_image_bmp(const char* file_name, ImageBuffer image) {
+namespace {
+
+// The picture's file in memory; empty when there is none to write.
+detail::HeapBytes encoded_picture(const char* file_name, ImageBuffer image) {
+    detail::HeapBytes file;
     if (file_name == nullptr || image == nullptr || !detail::is_whole_image(*image)) {
-        return false;
+        return file;
     }
     const std::size_t size = detail::encoded_bmp_size(image->width, image->height);
-    detail::HeapBytes file;
     if (size == 0 || !file.allocate(size)) {
-        return false;
+        file.size = 0;
+        return file;
     }
     detail::encode_bmp_into(image->width, image->height, image->pixels.data(), {file.data.get(), size});
-    return replace_file(file_name, {file.data.get(), size});
+    return file;
+}
+
+}  // namespace
+
+bool save_image_bmp(const char* file_name, ImageBuffer image) {
+    const detail::HeapBytes file = encoded_picture(file_name, image);
+    return file.size != 0 && replace_file(file_name, {file.data.get(), file.size});
+}
+
+StagedFile stage_image_bmp(const char* file_name, ImageBuffer image, std::uint32_t tag,
+                           StageOutcome& outcome) {
+    const detail::HeapBytes file = encoded_picture(file_name, image);
+    if (file.size == 0) {
+        outcome = StageOutcome::failed;
+        return {};
+    }
+    return stage_file(file_name, {file.data.get(), file.size}, tag, outcome);
 }
 
 }  // namespace platform

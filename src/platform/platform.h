@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -129,6 +130,12 @@ void destroy_image(ImageBuffer image);
 // image's top-left corner, clipped; any other file leaves the image untouched.
 bool save_image_bmp(const char* file_name, ImageBuffer image);
 bool load_bmp_into_image(const char* file_name, ImageBuffer image);
+
+class StagedFile;
+enum class StageOutcome : std::uint8_t;
+// The picture of save_image_bmp, staged (see stage_file) rather than put in place.
+StagedFile stage_image_bmp(const char* file_name, ImageBuffer image, std::uint32_t tag,
+                           StageOutcome& outcome);
 
 // Program entry ---------------------------------------------------------------
 // Called by the program's entry before the game starts; without them the
@@ -247,5 +254,47 @@ bool lock_file(const File& file);
 // replacement of the same name left behind are removed first. False when the
 // new content is not in place.
 bool replace_file(const char* name, std::span<const std::uint8_t> bytes);
+
+// Replacing a file in two steps, for a file that must change together with
+// another one: stage_file writes the new content beside the file under a
+// temporary name that carries `tag` and puts it on the disk; put_staged_file
+// then gives it the file's place, as replace_file does. A staged content that
+// is not put in place is removed when its StagedFile goes. A program killed
+// between the two steps leaves the staged content behind, and
+// settle_staged_files, called before the next staging of that name, decides
+// with the tag the caller trusts: the staged content with that tag takes the
+// file's place, every other one is removed. Where the directory may not be
+// written the content is staged in memory and put in place by a rewrite,
+// for which the room is taken at staging time.
+enum class StageOutcome : std::uint8_t {
+    staged,
+    no_file,  // the name holds no regular file (a directory, a pipe, a link to nothing): left alone
+    failed,   // the file may not be written, or the disk is full: nothing changed
+};
+
+namespace detail {
+struct Staging;
+struct EndStaging {
+    void operator()(Staging* staging) const;
+};
+}  // namespace detail
+
+class StagedFile {
+public:
+    bool is_staged() const { return staging_ != nullptr; }
+
+private:
+    friend struct detail::FileAccess;
+    std::unique_ptr<detail::Staging, detail::EndStaging> staging_;
+};
+
+StagedFile stage_file(const char* name, std::span<const std::uint8_t> bytes, std::uint32_t tag,
+                      StageOutcome& outcome);
+// False, with the old content kept, when the staged one could not take its place.
+bool put_staged_file(StagedFile& staged);
+// `every_one`: no other program can be staging this name now (the caller
+// holds the lock that every stager takes), so that staged contents of
+// programs that seem to be running count as left behind too.
+void settle_staged_files(const char* name, std::uint32_t trusted_tag, bool every_one);
 
 }  // namespace platform

@@ -12,18 +12,6 @@ constexpr double average_factor = 0.25;
 constexpr double position_scale = 0.25;
 constexpr int saving_wait_ms = 35;
 
-// The stored score of the mode, read again now that the file is locked,
-// decides: the new score is written only above it, never over a score that
-// could not be read. The picture follows a score that is now on the disk, or
-// one that a read-only record file cannot take.
-bool store_if_still_best(const RecordFile& file, std::uint8_t mode, std::int32_t score) {
-    const StoredScore stored = file.read_score(mode);
-    if (!stored.known || score <= stored.value) {
-        return false;
-    }
-    return !file.is_writable() || file.write_score(mode, score);
-}
-
 struct ChannelSums {
     std::int32_t red = 0;
     std::int32_t green = 0;
@@ -70,16 +58,39 @@ void capture_thumbnail(ImageBuffer thumbnail, const ScreenInfo& screen) {
 
 // Another game in the same directory may have saved since this one read the
 // scores at start-up: the lock on "high.dat" lasts from the second reading
-// until the picture is in place, so that the score and picture on disk come
-// from the same game. The thumbnail in memory takes the new picture anyway.
+// until the picture is in place, and the new score is written only above the
+// stored one, never over a score that could not be read.
+//
+// The score and the picture on disk always come from the same game: the
+// picture is first put on the disk under a temporary name that carries its
+// score, then the score is written, and only then does the picture take its
+// place. A fault on the way puts the old score back and drops the picture; a
+// game killed on the way leaves the staged picture, which the next game to
+// take the lock puts in place if its score is the one stored and removes
+// otherwise. A picture that cannot be written means that the score is not
+// written either, except where the name holds no picture at all (a
+// directory, a link to nothing): there the score stands alone.
 void save_score_and_picture(std::uint8_t mode, const RecordTable& records,
                             const ScreenInfo& screen) {
     const RecordFile file;
-    file.lock();
-    const bool picture_follows = store_if_still_best(file, mode, records.best[mode]);
+    const bool locked = file.lock();
+    const StoredScore stored = file.read_score(mode);
+    settle_picture(file, mode, stored, locked);
+    const std::int32_t score = records.best[mode];
     capture_thumbnail(records.thumbnail[mode], screen);
-    if (picture_follows) {
-        platform::save_image_bmp(thumbnail_file_name(mode).text, records.thumbnail[mode]);
+    if (!stored.known || score <= stored.value || !file.is_writable()) {
+        return;
+    }
+    platform::StageOutcome staging = platform::StageOutcome::failed;
+    platform::StagedFile picture = platform::stage_image_bmp(
+        thumbnail_file_name(mode).text, records.thumbnail[mode], picture_tag(score), staging);
+    if (staging == platform::StageOutcome::failed) {
+        return;
+    }
+    if (!file.write_score(mode, score) ||
+        (picture.is_staged() && !platform::put_staged_file(picture))) {
+        const bool put_back = file.write_score(mode, stored.value);
+        (void)put_back;  // a disk that takes no score back took none of the new one either
     }
 }
 

@@ -17,18 +17,27 @@ ThumbnailFileName thumbnail_file_name(std::uint8_t mode) {
 
 // Creating only where nothing of that name exists means an existing file
 // that cannot be opened for writing is never emptied: it is read instead.
-// When nothing opens, the name holds no record file only if both opens found
-// no file and the creation found nothing in the way (a link that leads
-// nowhere does not count as no file).
+// A creation that finds the name taken although the open before it found
+// nothing lost a race with another game that made the file in between: the
+// open is tried again, so that this game's save is not lost. When nothing
+// opens, the name holds no record file only if both opens found no file and
+// the creation found nothing in the way (a link that leads nowhere does not
+// count as no file).
 RecordFile::RecordFile() {
+    constexpr int attempts = 3;
     FileOutcome for_writing = FileOutcome::failed;
-    file_ = platform::open_file(record_file_name, platform::FileMode::read_write, for_writing);
-    if (file_.is_open() || for_writing == FileOutcome::taken) {
-        absent_ = for_writing == FileOutcome::taken;
-        return;
-    }
     FileOutcome created = FileOutcome::failed;
-    file_ = platform::create_file(record_file_name, created);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        file_ = platform::open_file(record_file_name, platform::FileMode::read_write, for_writing);
+        if (file_.is_open() || for_writing == FileOutcome::taken) {
+            absent_ = for_writing == FileOutcome::taken;
+            return;
+        }
+        file_ = platform::create_file(record_file_name, created);
+        if (file_.is_open() || for_writing != FileOutcome::missing || created != FileOutcome::taken) {
+            break;
+        }
+    }
     if (file_.is_open()) {
         return;
     }
@@ -40,7 +49,7 @@ RecordFile::RecordFile() {
                 created != FileOutcome::taken));
 }
 
-void RecordFile::lock() const { platform::lock_file(file_); }
+bool RecordFile::lock() const { return platform::lock_file(file_); }
 
 StoredScore RecordFile::read_score(std::uint8_t mode) const {
     if (!file_.is_open()) {
@@ -59,16 +68,27 @@ bool RecordFile::write_score(std::uint8_t mode, std::int32_t score) const {
            platform::sync_file(file_);
 }
 
+// A picture staged by a game that was killed before it took its place
+// belongs to the stored score only when it carries that score: its score was
+// written after it was staged.
+void settle_picture(const RecordFile& file, std::uint8_t mode, const StoredScore& stored, bool locked) {
+    if (file.is_open() && stored.known) {
+        platform::settle_staged_files(thumbnail_file_name(mode).text, picture_tag(stored.value), locked);
+    }
+}
+
 }  // namespace records
 
 void load_records(RecordTable& records) {
     {
         const records::RecordFile file;
+        const bool locked = file.lock();
         for (std::uint8_t mode = 0; mode < mode_count; ++mode) {
             const records::StoredScore stored = file.read_score(mode);
             if (stored.known) {
                 records.best[mode] = stored.value;
             }
+            records::settle_picture(file, mode, stored, locked);
         }
     }
     for (std::uint8_t mode = 0; mode < mode_count; ++mode) {

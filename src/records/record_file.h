@@ -51,8 +51,8 @@ public:
     bool is_writable() const { return file_.is_writable(); }
 
     // Keeps other games from saving until this file is closed. Where the
-    // file system has no locks, this goes on without one.
-    void lock() const;
+    // file system has no locks, this goes on without one (false).
+    bool lock() const;
 
     // The score of the mode; bytes beyond the end of the file count as zero.
     StoredScore read_score(std::uint8_t mode) const;
@@ -66,5 +66,13 @@ private:
     platform::File file_;
     bool absent_ = false;  // no record file of that name
 };
+
+// A picture is staged under a name that carries its score's 32 bits.
+constexpr std::uint32_t picture_tag(std::int32_t score) { return static_cast<std::uint32_t>(score); }
+
+// What an earlier save of the mode, killed between its picture and the
+// picture's place, left behind: the picture of the stored score takes its
+// place, any other is removed. `locked`: this game holds the record file's lock.
+void settle_picture(const RecordFile& file, std::uint8_t mode, const StoredScore& stored, bool locked);
 
 }  // namespace records

@@ -171,9 +171,10 @@ TEST_F(FullDisk, TheOldPictureStaysWholeAndTheGameGoesOn) {
     fill_the_disk();
     play_whole_game();
     expect_the_escape_was_played();
+    // The new picture has no room, so the new score is not written either:
+    // the old score stays with the old picture that shows it.
     EXPECT_EQ(read_file("high0.bmp"), old_picture);
-    // The score fits in the file's page that is already there.
-    EXPECT_EQ(read_file("high.dat"), le32(0));
+    EXPECT_EQ(read_file("high.dat"), le32(-1));
     for (const auto& entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "high.dat" || name == "high0.bmp" || name.rfind("filler", 0) == 0)

@@ -46,7 +46,7 @@ protected:
 const Bytes old_picture(100, 0x42);
 
 // As a player (not root): a picture that may not be written stays as it is,
-// mode and all, while the score beside it is saved.
+// mode and all, and so does the score beside it, which the old picture shows.
 TEST_F(PictureReplacement, LeavesAPictureThatCannotBeOpenedForWriting) {
     write_file("high0.bmp", old_picture);
     ASSERT_EQ(::chmod("high0.bmp", 0444), 0);
@@ -59,7 +59,7 @@ TEST_F(PictureReplacement, LeavesAPictureThatCannotBeOpenedForWriting) {
         }
         save_a_new_best();
     }
-    EXPECT_EQ(read_file("high.dat"), le32(2));
+    EXPECT_EQ(read_file("high.dat"), le32(1));
     EXPECT_EQ(read_file("high0.bmp"), old_picture);
     EXPECT_EQ(mode_of("high0.bmp"), 0444u);
 }
@@ -116,9 +116,9 @@ TEST_F(PictureReplacement, LeavesALinkToNothingOrToNoFileAsItIs) {
 }
 
 // The new picture keeps the mode of the one it replaces, whatever the umask
-// would give a new file.
+// would give a new file, the set-group-id bit of a shared folder's files too.
 TEST_F(PictureReplacement, KeepsTheOldFilesMode) {
-    for (const mode_t mode : {0600u, 0640u, 0664u}) {
+    for (const mode_t mode : {0600u, 0640u, 0664u, 02664u}) {
         SCOPED_TRACE(mode);
         write_file("high.dat", le32(1));
         write_file("high0.bmp", old_picture);

@@ -329,8 +329,9 @@ TEST_F(SaveRecord, PrintsTwoLinesAfterTheCaptureAroundA35msWait) {
     }
 }
 
-// A record file that may not be written keeps its bytes; the picture file
-// is written all the same.
+// A record file that may not be written keeps its bytes, and no picture is
+// written beside a score that was not: it would show another game's result
+// beside the stored score.
 TEST_F(SaveRecord, LeavesARecordFileThatCannotBeWrittenAsItWas) {
     const Bytes file = with_bytes_at(bytes_with(388, 0, le32(5)), 384, le32(9));
     write_file("high.dat", file);
@@ -347,7 +348,7 @@ TEST_F(SaveRecord, LeavesARecordFileThatCannotBeWrittenAsItWas) {
     }
     EXPECT_EQ(records.best[mode_escape], 5);
     EXPECT_EQ(read_file("high.dat"), file);
-    EXPECT_EQ(read_file("high1.bmp").value_or(Bytes{}).size(), 57654u);
+    EXPECT_FALSE(fs::exists("high1.bmp"));
 }
 
 // A directory that cannot be written: the save returns, nothing on disk
@@ -379,7 +380,8 @@ TEST_F(SaveRecord, ChangesNothingOnDiskInADirectoryThatCannotBeWritten) {
     EXPECT_TRUE(printed == rows_of_screen(72, 16));
 }
 
-// A "high.dat" that is a directory is not written into; the picture file is.
+// A "high.dat" that is a directory is not written into, and the picture
+// file, whose score has nowhere to go, is not written either.
 TEST_F(SaveRecord, DoesNotWriteIntoARecordFileThatIsADirectory) {
     ASSERT_EQ(::mkdir("high.dat", 0755), 0);
     records.best[mode_maxrun] = 4;
@@ -388,7 +390,7 @@ TEST_F(SaveRecord, DoesNotWriteIntoARecordFileThatIsADirectory) {
 
     EXPECT_TRUE(fs::is_directory("high.dat"));
     EXPECT_TRUE(fs::is_empty("high.dat"));
-    EXPECT_EQ(read_file("high2.bmp").value_or(Bytes{}).size(), 57654u);
+    EXPECT_FALSE(fs::exists("high2.bmp"));
 }
 
 }  // namespace

@@ -150,22 +150,26 @@ TEST_F(SaveAmongOthers, WaitsForAnotherGamesSaveAndReadsItsScore) {
     EXPECT_FALSE(fs::exists("high1.bmp"));
 }
 
-// The score reaches the disk before the picture's temporary file is made,
-// so that after a power loss no picture is newer than its score; a score
-// that cannot be put on the disk takes no picture.
-TEST_F(SaveAmongOthers, SyncsTheScoreBeforeThePictureIsWritten) {
+// The picture is on the disk under its temporary name before the score is
+// written, and takes its place only once the score is on the disk: a fault
+// or a kill before the score leaves the old pair, one after it a staged
+// picture that carries the stored score. A score that cannot be put on the
+// disk takes no picture.
+TEST_F(SaveAmongOthers, StagesThePictureBeforeTheScoreAndPutsItInPlaceAfter) {
     write_file("high.dat", survival_file(1));
     load_records(records);
     faults.log.clear();
     records.best[mode_survival] = 2;
     save_record(mode_survival, records, game_screen);
 
+    const std::size_t staged = first_index(faults.log, {FileCall::temporary_write, "high1.bmp"});
     const std::size_t write = first_index(faults.log, {FileCall::write, "high.dat"});
     const std::size_t sync = first_index(faults.log, {FileCall::sync, "high.dat"});
-    const std::size_t picture = first_index(faults.log, {FileCall::temporary, "high1.bmp"});
-    ASSERT_LT(picture, faults.log.size()) << "the picture was not written";
+    const std::size_t rename = first_index(faults.log, {FileCall::rename, "high1.bmp"});
+    ASSERT_LT(rename, faults.log.size()) << "the picture was not put in place";
+    EXPECT_LT(staged, write);
     EXPECT_LT(write, sync);
-    EXPECT_LT(sync, picture);
+    EXPECT_LT(sync, rename);
     EXPECT_LT(first_index(faults.log, {FileCall::lock, "high.dat"}), first_index(faults.log, {FileCall::read, "high.dat"}))
         << "the score is read again under the lock";
 
@@ -178,7 +182,7 @@ TEST_F(SaveAmongOthers, SyncsTheScoreBeforeThePictureIsWritten) {
 
 // No temporary file beside the picture: a directory that may not be written
 // sends the picture back to a rewrite in place, while no room on the disk or
-// no descriptor left keeps the old picture whole.
+// no descriptor left keeps the old pair whole, the score too.
 TEST_F(SaveAmongOthers, RewritesInPlaceOnlyForADirectoryThatMayNotBeWritten) {
     const Bytes old_picture(57654, 0x42);
     for (const auto& [error, rewritten] : {std::pair{EACCES, true}, std::pair{ENOSPC, false},
@@ -193,7 +197,7 @@ TEST_F(SaveAmongOthers, RewritesInPlaceOnlyForADirectoryThatMayNotBeWritten) {
 
         save_record(mode_survival, records, game_screen);
 
-        EXPECT_EQ(read_file("high.dat"), survival_file(2));
+        EXPECT_EQ(read_file("high.dat"), survival_file(rewritten ? 2 : 1));
         const auto picture = read_file("high1.bmp");
         ASSERT_TRUE(picture.has_value());
         EXPECT_EQ(picture->size(), 57654u);
@@ -201,11 +205,10 @@ TEST_F(SaveAmongOthers, RewritesInPlaceOnlyForADirectoryThatMayNotBeWritten) {
     }
 }
 
-// A fault at each file call of a save in turn: the score is the old or the
-// new one, the picture the old or the new one whole, and no temporary file
-// is left. A new picture beside the old score comes only from a record file
-// that opened for reading alone (as a write-protected one does: its picture
-// is saved all the same).
+// A fault at each file call of a save in turn (the score's sync failing
+// with EIO, the picture's rename refused, ...): "high.dat" and the picture
+// are the old pair or the new pair, never one of each, and no temporary file
+// is left.
 TEST_F(SaveAmongOthers, AFaultAtAnyStepLosesNothingAndLeavesNothing) {
     const Bytes old_picture(57654, 0x42);
     const auto start = [&] {
@@ -232,13 +235,10 @@ TEST_F(SaveAmongOthers, AFaultAtAnyStepLosesNothingAndLeavesNothing) {
 
         const auto score = read_file("high.dat");
         const auto picture = read_file("high1.bmp");
-        EXPECT_TRUE(score == survival_file(1) || score == survival_file(2));
-        EXPECT_TRUE(picture == old_picture || picture == new_picture);
-        const bool opened_for_reading_only = faults.log[failing] == LoggedCall{FileCall::open, "high.dat"} &&
-                                             first_index(faults.log, faults.log[failing]) == failing;
-        if (picture == new_picture && !opened_for_reading_only) {
-            EXPECT_EQ(score, survival_file(2)) << "a new picture beside the old score";
-        }
+        const bool old_pair = score == survival_file(1) && picture == old_picture;
+        const bool new_pair = score == survival_file(2) && picture == new_picture;
+        EXPECT_TRUE(old_pair || new_pair) << "the failing call: " << static_cast<int>(faults.log[failing].call)
+                                          << " on " << faults.log[failing].name;
         EXPECT_EQ(directory_contents(directory()).size(), 2u) << "something was left behind";
     }
 }

@@ -24,6 +24,14 @@ struct FileAccess {
     static int descriptor(const File& file) { return file.descriptor_; }
     static const char* name(const File& file) { return file.name_.c_str(); }
 
+    static Staging* staging(const StagedFile& staged) { return staged.staging_.get(); }
+    static void end_staging(StagedFile& staged) { staged.staging_.reset(); }
+    static StagedFile adopt(Staging* staging) {
+        StagedFile staged;
+        staged.staging_.reset(staging);
+        return staged;
+    }
+
     static File adopt(int descriptor, bool writable, const char* name) {
         File file;
         file.descriptor_ = descriptor;

@@ -182,6 +182,33 @@ TEST_F(FullDisk, TheOldPictureStaysWholeAndTheGameGoesOn) {
     }
 }
 
+// A folder the player may not write, so that the picture can only be
+// rewritten in place, on a full disk, with an old picture far smaller than
+// the new one: the new one cannot get its room, so the old one stays whole
+// (no fragment of the new one), and so does the score that goes with it.
+TEST_F(FullDisk, APictureThatCanOnlyBeRewrittenInPlaceStaysWhole) {
+    write_file("high.dat", le32(-1));
+    const Bytes old_picture(100, 0x42);
+    write_file("high0.bmp", old_picture);
+    fs::permissions("high.dat", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                    ~fs::perms::others_exec);
+    fs::permissions("high0.bmp", fs::status("high.dat").permissions());
+    fill_the_disk();
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    {
+        const records_test::FileAccessAsNobody as_a_player;
+        if (records_test::can_create_file_in(".") || !records_test::can_open_for_writing("high0.bmp")) {
+            GTEST_SKIP() << "the folder's and files' modes cannot be made to count here";
+        }
+        play_whole_game();
+    }
+    fs::permissions(".", fs::perms::owner_all, fs::perm_options::add);
+    expect_the_escape_was_played();
+    EXPECT_EQ(read_file("high0.bmp"), old_picture);
+    EXPECT_EQ(read_file("high.dat"), le32(-1));
+}
+
 class KilledSave : public records_test::RecordsTest {};
 
 // A process saving pictures one after another is killed at random moments;

@@ -38,12 +38,19 @@ struct Faults {
     int fail_at = -1;  // index in the log
     std::optional<LoggedCall> fail_every;
     int error = EIO;
+    // Another game makes "high.dat" (holding this score) just before this
+    // game's creation of it.
+    std::optional<std::int32_t> made_before_create;
 };
 Faults faults;
 
 int fault_hook(FileCall call, const char* name) {
     const int index = static_cast<int>(faults.log.size());
     faults.log.push_back({call, name});
+    if (call == FileCall::create && faults.made_before_create) {
+        write_file(name, bytes_with(388, 384, le32(*faults.made_before_create)));
+        faults.made_before_create.reset();
+    }
     const bool named = faults.fail_every && faults.fail_every->call == call &&
                        fs::path(name).filename() == faults.fail_every->name;
     return index == faults.fail_at || named ? faults.error : 0;
@@ -148,6 +155,22 @@ TEST_F(SaveAmongOthers, WaitsForAnotherGamesSaveAndReadsItsScore) {
 
     EXPECT_EQ(read_file("high.dat"), survival_file(9));
     EXPECT_FALSE(fs::exists("high1.bmp"));
+}
+
+// "high.dat" was deleted while two games ran: the other game makes it anew
+// between this game's open, which found nothing, and its creation, which
+// then finds the name taken. This game opens the file again and saves its 5
+// over the other's 3, with its picture.
+TEST_F(SaveAmongOthers, OpensAgainARecordFileAnotherGameMadeMeanwhile) {
+    records.best[mode_survival] = 5;
+    paint_results_screen();
+    faults.made_before_create = 3;
+
+    save_record(mode_survival, records, game_screen);
+
+    EXPECT_FALSE(faults.made_before_create.has_value()) << "the creation was not reached";
+    EXPECT_EQ(read_file("high.dat"), survival_file(5));
+    EXPECT_EQ(read_file("high1.bmp").value_or(Bytes{}).size(), 57654u);
 }
 
 // The picture is on the disk under its temporary name before the score is

@@ -255,6 +255,12 @@ bool lock_file(const File& file);
 // new content is not in place.
 bool replace_file(const char* name, std::span<const std::uint8_t> bytes);
 
+// True when the two names lead to the same file, whether or not it is there
+// yet: the same file where both names find one (a hard link included), else
+// the same place once every link on the way and at the end is followed as
+// far as it leads (a link to nothing leads to the name it holds).
+bool same_file(const char* a, const char* b);
+
 // Replacing a file in two steps, for a file that must change together with
 // another one: stage_file writes the new content beside the file under a
 // temporary name that carries `tag` and puts it on the disk; put_staged_file

@@ -5,10 +5,8 @@
 //
 // Without arguments the game plays full screen on the player's input.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "platform/platform.h"
 #include "records/record_file.h"
@@ -75,15 +73,14 @@ std::string read_options(int argc, char** argv, CommandLine& line) {
     return {};
 }
 
-// A recording is never written over the game's own record files.
+// A recording is never written over the game's own record files, nor made
+// where one of them would be.
 bool names_a_record_file(const std::string& file_name) {
-    std::error_code fault;
-    const auto is = [&](const char* own) { return std::filesystem::equivalent(file_name, own, fault); };
-    if (is(records::record_file_name)) {
+    if (platform::same_file(file_name.c_str(), records::record_file_name)) {
         return true;
     }
     for (std::uint8_t mode = 0; mode < mode_count; ++mode) {
-        if (is(records::thumbnail_file_name(mode).text)) {
+        if (platform::same_file(file_name.c_str(), records::thumbnail_file_name(mode).text)) {
             return true;
         }
     }

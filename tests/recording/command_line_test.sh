@@ -99,6 +99,35 @@ else
     fail "--record ./high.dat: high.dat now '$(cat "$work/high.dat")', err '$err'"
 fi
 
+# Nor onto one of them that is not there yet: by any name that leads to it,
+# a link to nothing included. Each case starts without any record file.
+mkdir "$work/elsewhere"
+ln -s .. "$work/elsewhere/up"
+for case in "high.dat" "./high.dat" "$work/high.dat" "elsewhere/up/high.dat" "high0.bmp" \
+    "link-to-high.dat" "link-to-high2.bmp" "elsewhere/../high1.bmp"; do
+    rm -f "$work/high.dat" "$work/high0.bmp" "$work/high1.bmp" "$work/high2.bmp" "$work"/link-to-*
+    ln -s high.dat "$work/link-to-high.dat"
+    ln -s "$work/high2.bmp" "$work/link-to-high2.bmp"
+    run --record "$case"
+    made=$(cd "$work" && ls high.dat high0.bmp high1.bmp high2.bmp 2>/dev/null)
+    if [ -z "$made" ] && [[ $err == *"record files"* ]]; then
+        pass "--record $case with no record file there: refused, nothing made"
+    else
+        fail "--record $case with no record file there: made '$made', err '$err'"
+    fi
+done
+rm -f "$work"/link-to-*
+
+# A hard link to the record file is the record file.
+printf 'kept' >"$work/high.dat"
+ln "$work/high.dat" "$work/other.script"
+run --record other.script
+if [ "$(cat "$work/high.dat")" = kept ] && [[ $err == *"record files"* ]]; then
+    pass "--record of a hard link to high.dat leaves it as it was"
+else
+    fail "--record of a hard link to high.dat: high.dat now '$(cat "$work/high.dat")', err '$err'"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"
     exit 1

@@ -96,7 +96,7 @@ double recorded_bytes_per_minute(bench::RunField& field, int frames, int move_ev
     for (int done = 0; done < frames; done += block_frames) {
         play_block(field, block_frames, move_every, step, without);
         const std::string file = "recording_bench_" + std::to_string(done) + ".script";
-        if (!platform::start_recording(file.c_str())) {
+        if (!platform::start_recording(file.c_str(), {})) {
             std::exit(1);
         }
         play_block(field, block_frames, move_every, step, with);

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,9 +147,11 @@ StagedFile stage_image_bmp(const char* file_name, ImageBuffer image, std::uint32
 void start_in_window();
 
 // Writes, as the game goes, a replay script of the input the game receives,
-// which the replay program plays to the same frames. False, with one line on
-// standard error, when the file cannot be written: the game goes on without.
-bool start_recording(const char* file_name);
+// which the replay program plays to the same frames, with the best scores
+// the game found at start (ESCAPE, SURVIVAL, MAXRUN) in its best line when
+// any is not 0. False, with one line on standard error, when the file cannot
+// be written: the game goes on without.
+bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& best_at_start);
 
 // The game receives the input of a replay script instead of the player's, at
 // its real pace; the player's Esc ends the program (status 0), and so does
@@ -157,9 +160,12 @@ bool start_recording(const char* file_name);
 // error, when the script cannot be read or has a malformed line.
 bool start_watching(const char* file_name, int screen_width, int screen_height);
 
+// The best scores of the watched script's best line, which the game's files
+// should hold before it starts; none without a best line or a watch.
+std::optional<std::array<std::int32_t, 3>> watched_best_scores();
+
 // Makes a fresh temporary directory the working directory, for the game's
-// files, and puts a watched script's best scores into its record file there;
-// end_program removes it. False, with one line on standard error,
+// files; end_program removes it. False, with one line on standard error,
 // when none can be made.
 bool enter_temporary_directory();
 

@@ -49,6 +49,17 @@ RecordFile::RecordFile() {
                 created != FileOutcome::taken));
 }
 
+RecordFile::RecordFile(Opening opening) {
+    FileOutcome outcome = FileOutcome::failed;
+    if (opening == Opening::for_reading) {
+        file_ = platform::open_file(record_file_name, platform::FileMode::read_only, outcome);
+        absent_ = !file_.is_open() && (outcome == FileOutcome::missing || outcome == FileOutcome::taken);
+    } else {
+        file_ = platform::create_file(record_file_name, outcome);
+        absent_ = !file_.is_open() && outcome != FileOutcome::taken;
+    }
+}
+
 bool RecordFile::lock() const { return platform::lock_file(file_); }
 
 StoredScore RecordFile::read_score(std::uint8_t mode) const {

@@ -46,9 +46,18 @@ struct StoredScore {
 class RecordFile {
 public:
     RecordFile();
+    enum class Opening : std::uint8_t {
+        for_reading,  // only an existing file, for reading alone
+        only_new,     // only a new empty file, made where nothing of that name exists
+    };
+    explicit RecordFile(Opening opening);
 
     bool is_open() const { return file_.is_open(); }
     bool is_writable() const { return file_.is_writable(); }
+    // Nothing of that name is there (when the file is not open).
+    bool holds_no_file() const { return absent_; }
+    // The length in bytes; -1 when it cannot be told.
+    std::int64_t size() const { return platform::file_size(file_); }
 
     // Keeps other games from saving until this file is closed. Where the
     // file system has no locks, this goes on without one (false).

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "records/record_file.h"
+#include "records/recorded_scores.h"
 #include "shell/game.h"
 
 #ifndef LOOPCHASE_VERSION
@@ -87,6 +88,19 @@ bool names_a_record_file(const std::string& file_name) {
     return false;
 }
 
+// The watched game's record file holds the recorded game's best scores.
+bool put_watched_best_scores() {
+    const auto best = platform::watched_best_scores();
+    if (best.has_value()) {
+        const std::string note =
+            records::note_on_recorded_scores(records::put_recorded_best_scores(*best), *best);
+        if (!note.empty()) {
+            std::fprintf(stderr, "loopchase: %s\n", note.c_str());
+        }
+    }
+    return true;
+}
+
 // The platform set up as the command line asks; false when the game should
 // not start (a script that cannot be watched).
 bool set_up(const CommandLine& line) {
@@ -98,12 +112,12 @@ bool set_up(const CommandLine& line) {
             std::fprintf(stderr, "loopchase: %s is one of the game's record files; the game goes on without recording\n",
                          line.record_file.c_str());
         } else {
-            platform::start_recording(line.record_file.c_str());
+            platform::start_recording(line.record_file.c_str(), records::read_best_scores());
         }
     }
     if (!line.watch_file.empty()) {
         return platform::start_watching(line.watch_file.c_str(), game_screen_width, game_screen_height) &&
-               platform::enter_temporary_directory();
+               platform::enter_temporary_directory() && put_watched_best_scores();
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "platform/internal/headless.h"
 #include "platform/platform.h"
 #include "play/run_loop.h"
+#include "records/recorded_scores.h"
 #include "replay/script.h"
 #include "shell/game.h"
 
@@ -73,13 +74,20 @@ protected:
         EXPECT_TRUE(replay::parse_script(script, game_screen, events, heading, error)) << error.line << ": " << error.reason;
         fs::create_directories(directory_ / game_dir);
         fs::current_path(directory_ / game_dir);
-        replay::put_best_scores(heading.best, "recording_tests");
+        if (heading.best.has_value()) {
+            const records::BestScores& best = *heading.best;
+            const std::string note =
+                records::note_on_recorded_scores(records::put_recorded_best_scores(best), best);
+            if (!note.empty()) {
+                std::fprintf(stderr, "recording_tests: %s\n", note.c_str());
+            }
+        }
         std::vector<std::string> played;
         frames = &played;
         platform::headless::reset(heading.seed.value_or(seed));
         platform::headless::load_events(std::move(events));
         if (recording != nullptr) {
-            EXPECT_TRUE(platform::start_recording(recording->c_str()));
+            EXPECT_TRUE(platform::start_recording(recording->c_str(), records::read_best_scores()));
         }
         EXPECT_EQ(run_game(), 0);
         platform::end_program();
@@ -244,7 +252,11 @@ TEST_F(Recording, WatchingPutsTheBestScoresIntoItsDirectory) {
     EXPECT_EXIT(
         {
             platform::headless::reset(0.0);
-            const bool started = platform::start_watching(script.c_str(), game_screen_width, game_screen_height) && platform::enter_temporary_directory();
+            const bool started = platform::start_watching(script.c_str(), game_screen_width, game_screen_height) &&
+                                 platform::enter_temporary_directory() &&
+                                 platform::watched_best_scores().has_value() &&
+                                 records::put_recorded_best_scores(*platform::watched_best_scores()) ==
+                                     records::PutScores::written;
             std::error_code fault;
             const bool copied = started && fs::current_path() != directory_ &&
                                 fs::copy_file("high.dat", seen, fault);
@@ -281,7 +293,7 @@ Event key_event(EventKind kind, int scan_code) {
 TEST_F(Recording, HoldsAChangeWithinOneMomentToTheNext) {
     const fs::path recording = directory_ / "game.rec";
     platform::headless::reset(0.0);
-    ASSERT_TRUE(platform::start_recording(recording.c_str()));
+    ASSERT_TRUE(platform::start_recording(recording.c_str(), {}));
     platform::seed_random(platform::clock_seconds());
     EXPECT_EQ(platform::is_key_down(platform::scan::esc), 0);
     platform::headless::apply(key_event(EventKind::press, platform::scan::esc));
@@ -317,7 +329,7 @@ TEST_F(Recording, AnUnwritableRecordingLeavesTheGameAsItWas) {
     frames = &played;
     platform::headless::reset(3.0);
     platform::headless::load_events(std::move(events));
-    EXPECT_FALSE(platform::start_recording(nowhere.c_str()));
+    EXPECT_FALSE(platform::start_recording(nowhere.c_str(), {}));
     EXPECT_EQ(run_game(), 0);
     platform::end_program();
     frames = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/internal/file_faults.h"
 #include "records/record_capture.h"
 #include "records/record_file.h"
+#include "records/recorded_scores.h"
 #include "records_fixture.h"
 
 namespace records_test {
@@ -41,14 +42,25 @@ struct Faults {
     // Another game makes "high.dat" (holding this score) just before this
     // game's creation of it.
     std::optional<std::int32_t> made_before_create;
+    // Another game saves this score into "high.dat" right after this
+    // program has made the file, before its next file call.
+    std::optional<std::int32_t> saved_after_create;
+    bool created = false;
 };
 Faults faults;
+
+Bytes survival_file_of(std::int32_t score) { return bytes_with(388, 384, le32(score)); }
 
 int fault_hook(FileCall call, const char* name) {
     const int index = static_cast<int>(faults.log.size());
     faults.log.push_back({call, name});
+    if (faults.created && faults.saved_after_create) {
+        write_file("high.dat", survival_file_of(*faults.saved_after_create));
+        faults.saved_after_create.reset();
+    }
+    faults.created = faults.created || call == FileCall::create;
     if (call == FileCall::create && faults.made_before_create) {
-        write_file(name, bytes_with(388, 384, le32(*faults.made_before_create)));
+        write_file(name, survival_file_of(*faults.made_before_create));
         faults.made_before_create.reset();
     }
     const bool named = faults.fail_every && faults.fail_every->call == call &&
@@ -155,6 +167,18 @@ TEST_F(SaveAmongOthers, WaitsForAnotherGamesSaveAndReadsItsScore) {
 
     EXPECT_EQ(read_file("high.dat"), survival_file(9));
     EXPECT_FALSE(fs::exists("high1.bmp"));
+}
+
+// A replay's best line "best 0 2 0" makes "high.dat", where there was none,
+// to hold the recorded game's scores; another game saves its 5 into the new
+// file before the replay writes them. The 5 stays (with its picture beside
+// it, which the replay never writes), and the replay learns that the file
+// holds other scores than the recorded game's.
+TEST_F(SaveAmongOthers, ARecordingsBestScoresNeverOverwriteASaveMadeMeanwhile) {
+    faults.saved_after_create = 5;
+    EXPECT_EQ(records::put_recorded_best_scores({0, 2, 0}), records::PutScores::kept_other);
+    EXPECT_FALSE(faults.saved_after_create.has_value()) << "the other game's save did not come";
+    EXPECT_EQ(read_file("high.dat"), survival_file(5));
 }
 
 // "high.dat" was deleted while two games ran: the other game makes it anew

@@ -31,6 +31,7 @@
 #include "options.h"
 #include "platform/internal/headless.h"
 #include "play/run_loop.h"
+#include "records/recorded_scores.h"
 #include "script_file.h"
 #include "shell/game.h"
 #include "trace.h"
@@ -149,6 +150,17 @@ void report_shot(const platform::script::Event& event, bool written) {
     something_not_written = true;
 }
 
+// The record file as the recorded game found it, where none is stored.
+void put_recorded_best_scores(const std::optional<replay::BestScores>& best) {
+    if (!best.has_value()) {
+        return;
+    }
+    const std::string note = records::note_on_recorded_scores(records::put_recorded_best_scores(*best), *best);
+    if (!note.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+    }
+}
+
 [[noreturn]] void stop_at_limit() {
     if (trace_pipe != nullptr) {
         trace_pipe->drain();
@@ -255,7 +267,7 @@ int main(int argc, char** argv) {
     }
 
     // The record file as the recorded game found it, where there is none.
-    replay::put_best_scores(first_reading.best(), program);
+    put_recorded_best_scores(first_reading.best());
     platform::headless::reset(options.seed.value_or(first_reading.seed().value_or(0.0)));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
     platform::headless::set_limit(limit_for_message_ns, stop_at_limit);

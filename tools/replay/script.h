@@ -1,14 +1,11 @@
 // The replay script language, as the replay program and the tests name it:
-// the platform's own, which the window's recording and watching share, and
-// the recorded game's best scores put into the record file.
+// the platform's own, which the window's recording and watching share.
 #pragma once
 
-#include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
 
 namespace replay {
 
-using platform::put_best_scores;
 using platform::script::BestScores;
 using platform::script::best_line;
 using platform::script::Event;

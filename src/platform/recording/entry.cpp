@@ -76,7 +76,9 @@ bool start_hooks(const recording::Hooks* started) {
 
 void start_in_window() { entry().in_window = true; }
 
-bool start_recording(const char* file_name) { return start_hooks(recording::start_recorder(file_name)); }
+bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& best_at_start) {
+    return start_hooks(recording::start_recorder(file_name, best_at_start));
+}
 
 bool start_watching(const char* file_name, int screen_width, int screen_height) {
     return start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}));
@@ -99,9 +101,10 @@ bool enter_temporary_directory() {
         return false;
     }
     e.temporary_directory = made;
-    recording::put_recorded_best_scores();
     return true;
 }
+
+std::optional<std::array<std::int32_t, 3>> watched_best_scores() { return recording::watched_best_scores(); }
 
 void end_program() {
     recording::hooks().finish();

@@ -5,6 +5,8 @@
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <optional>
+
 #include "platform/internal/recording.h"
 #include "platform/internal/script.h"
 
@@ -21,16 +23,16 @@ void stop_using(const Hooks& stopped);
 
 // The recorder's hooks, writing to the file; null, after one line on
 // standard error, when it cannot be written.
-const Hooks* start_recorder(const char* file_name);
+const Hooks* start_recorder(const char* file_name, const script::BestScores& best_at_start);
 
 // The watcher's hooks, playing the script, its mouse positions checked
 // against the game's screen; null, after one line on standard error, when
 // the script cannot be read or has a malformed line.
 const Hooks* start_watcher(const char* file_name, script::ScreenSize screen);
 
-// The watched script's best scores into the record file of the working
-// directory (nothing when no script is watched).
-void put_recorded_best_scores();
+// The watched script's best scores (none when no script is watched or it
+// has no best line).
+std::optional<script::BestScores> watched_best_scores();
 
 // Ends the program with status 0 at once: the recording written, the
 // temporary directory removed.

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
@@ -29,7 +28,7 @@ struct Recorder {
     std::uint64_t stroke_read_at = 0;
     bool has_seed = false;
     double seed = 0.0;
-    BestScores best{};  // in the record file at the start
+    script::BestScores best{};  // in the record file at the start
     bool stroke_owed = false;  // a stroke taken from the back end, not yet given
 };
 
@@ -56,7 +55,7 @@ void stop(Recorder& r) {
 void note_seed(Recorder& r, double clock) {
     r.seed = clock - static_cast<double>(r.script.now_ns) / 1e9;
     r.has_seed = true;
-    const bool has_best = r.best != BestScores{};
+    const bool has_best = r.best != script::BestScores{};
     r.pending.insert(0, script::seed_line(r.seed) + (has_best ? script::best_line(r.best) : std::string()));
 }
 
@@ -200,7 +199,7 @@ const Hooks recorder_hooks{mouse_reading, key_down,    key_stroke, clock_seconds
 
 }  // namespace
 
-const Hooks* start_recorder(const char* file_name) {
+const Hooks* start_recorder(const char* file_name, const script::BestScores& best_at_start) {
     Recorder& r = recorder();
     stop(r);
     r = Recorder{};
@@ -212,7 +211,7 @@ const Hooks* start_recorder(const char* file_name) {
     }
     std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
     r.file_name = file_name;
-    r.best = read_best_scores();
+    r.best = best_at_start;
     r.on = true;
     return &recorder_hooks;
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal/best_scores.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
@@ -29,7 +28,7 @@ constexpr long largest_script_bytes = 64L << 20;
 struct Watcher {
     bool on = false;
     double seed = 0.0;
-    std::optional<BestScores> best;
+    std::optional<script::BestScores> best;
     Nanoseconds end_ns = 0;
     timeline::Timeline script;
 };
@@ -152,10 +151,8 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     return &watcher_hooks;
 }
 
-void put_recorded_best_scores() {
-    if (watcher().on) {
-        platform::put_best_scores(watcher().best, "loopchase");
-    }
+std::optional<script::BestScores> watched_best_scores() {
+    return watcher().on ? watcher().best : std::nullopt;
 }
 
 }  // namespace platform::recording

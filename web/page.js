@@ -100,10 +100,9 @@
       return file.arrayBuffer().then(function (data) {
         return {name: file.name, bytes: new Uint8Array(data)};
       });
-    })).then(Module.loopchaseImportRecords).then(function (taken) {
-      if (taken.length === 0) {
-        note("None of the chosen records beats one kept here (the pictures come with the high.dat " +
-             "that holds their scores).");
+    })).then(Module.loopchaseImportRecords).then(function (placed) {
+      if (placed.length === 0) {
+        note("None of the chosen files can be a record.");
         return;
       }
       location.reload();
@@ -126,6 +125,10 @@
   Module.onGameEnded = function () {
     if (document.pointerLockElement) document.exitPointerLock();
     tell("The game has ended.", true);
+  };
+  Module.onImportTookNothing = function () {
+    note("None of the chosen records beats one kept here (the pictures come with the high.dat " +
+         "that holds their scores).");
   };
   Module.onAbort = function () {
     if (!noWebAssembly) tell("The game stopped on an error.", true);

@@ -1,5 +1,5 @@
-// Whether two names lead to the same file, on a POSIX file system, whether
-// or not there is a file there yet.
+// Names on a POSIX file system: whether two names lead to the same file,
+// whether or not there is a file there yet, and removing a file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +120,17 @@ bool same_file(const char* a, const char* b) {
     }
     const std::string place = place_of(a);
     return !place.empty() && place == place_of(b);
+}
+
+bool remove_file(const char* name) {
+    struct stat status {};
+    if (name == nullptr || *name == '\0' || ::lstat(name, &status) != 0) {
+        return name != nullptr && *name != '\0' && errno == ENOENT;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        return false;
+    }
+    return ::unlink(name) == 0 || errno == ENOENT;
 }
 
 }  // namespace platform

@@ -267,6 +267,11 @@ bool replace_file(const char* name, std::span<const std::uint8_t> bytes);
 // far as it leads (a link to nothing leads to the name it holds).
 bool same_file(const char* a, const char* b);
 
+// Removes the named file (a link itself, not what it leads to). True when
+// nothing of that name is left that was a file; a directory or any other
+// kind of name is left alone (false).
+bool remove_file(const char* name);
+
 // Replacing a file in two steps, for a file that must change together with
 // another one: stage_file writes the new content beside the file under a
 // temporary name that carries `tag` and puts it on the disk; put_staged_file

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "records/record_import.h"
 
 namespace records {
 
@@ -49,13 +50,13 @@ RecordFile::RecordFile() {
                 created != FileOutcome::taken));
 }
 
-RecordFile::RecordFile(Opening opening) {
+RecordFile::RecordFile(Opening opening, const char* name) {
     FileOutcome outcome = FileOutcome::failed;
     if (opening == Opening::for_reading) {
-        file_ = platform::open_file(record_file_name, platform::FileMode::read_only, outcome);
+        file_ = platform::open_file(name, platform::FileMode::read_only, outcome);
         absent_ = !file_.is_open() && (outcome == FileOutcome::missing || outcome == FileOutcome::taken);
     } else {
-        file_ = platform::create_file(record_file_name, outcome);
+        file_ = platform::create_file(name, outcome);
         absent_ = !file_.is_open() && outcome != FileOutcome::taken;
     }
 }
@@ -91,6 +92,7 @@ void settle_picture(const RecordFile& file, std::uint8_t mode, const StoredScore
 }  // namespace records
 
 void load_records(RecordTable& records) {
+    records::take_import_asked_for();
     {
         const records::RecordFile file;
         const bool locked = file.lock();

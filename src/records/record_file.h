@@ -50,7 +50,7 @@ public:
         for_reading,  // only an existing file, for reading alone
         only_new,     // only a new empty file, made where nothing of that name exists
     };
-    explicit RecordFile(Opening opening);
+    explicit RecordFile(Opening opening, const char* name = record_file_name);
 
     bool is_open() const { return file_.is_open(); }
     bool is_writable() const { return file_.is_writable(); }

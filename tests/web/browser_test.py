@@ -25,6 +25,7 @@ plays).
 """
 
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -239,47 +240,55 @@ def solid_picture(width, height, rgb):
 
 
 def check_import(browser, checks):
-    """Imported records beat the kept ones mode by mode: a high.dat with
-    ESCAPE 1 and SURVIVAL 5 brings its good SURVIVAL picture and its broken
-    ESCAPE one (shown as none); its MAXRUN 0 is below the kept record, so the
-    kept MAXRUN score and picture stay, and so does a picture sent along."""
+    """Imported records beat the kept ones mode by mode, read by the game's
+    own loaders: a high.dat with SURVIVAL 5 brings its good SURVIVAL
+    picture; its MAXRUN, one above the kept record, is taken but its broken
+    picture is not, and the kept MAXRUN picture, another game's, goes too
+    (its place stays black); its ESCAPE 0 is no record, so the good picture
+    sent along for it is not taken."""
     kept = {f["name"]: bytes(f["bytes"]) for f in browser.run(
         "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
     kept_maxrun = struct.unpack_from("<i", kept["high.dat"], MAXRUN_OFFSET)[0]
+    checks.require("high2.bmp" in kept, f"a kept MAXRUN picture to be replaced: {sorted(kept)}")
     folder = tempfile.mkdtemp(prefix="loopchase-import-")
     colour = 0xF8FC08  # exactly 5-6-5: red 31, green 63, blue 1
     scores = bytearray(900)
-    struct.pack_into("<i", scores, 0, 1)
     struct.pack_into("<i", scores, 384, 5)
+    struct.pack_into("<i", scores, MAXRUN_OFFSET, kept_maxrun + 1)
+    broken = b"BM" + bytes(range(256)) * 3
     files = {"high.dat": bytes(scores), "high1.bmp": solid_picture(160, 120, colour),
-             "high0.bmp": b"BM" + bytes(range(256)) * 3, "high2.bmp": solid_picture(160, 120, 0xFFFFFF),
+             "high2.bmp": broken, "high0.bmp": solid_picture(160, 120, 0xFFFFFF),
              "notes.txt": b"not a record file"}
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-    browser.run("window.beforeImport = true; document.getElementById('import-files').hidden = false")
-    browser.driver.find_element("id", "import-files").send_keys(
-        "\n".join(os.path.join(folder, name) for name in files))
-    alert = browser.await_condition("confirm", lambda: _alert(browser), 3)
-    checks.require(alert is not None, "importing asks before it takes the records")
-    alert.accept()
-    checks.require(browser.await_condition("reload", lambda: browser.run("return !window.beforeImport"), 10),
-                   "after the import the page loads again")
+    try:
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        browser.run("window.beforeImport = true; document.getElementById('import-files').hidden = false")
+        browser.driver.find_element("id", "import-files").send_keys(
+            "\n".join(os.path.join(folder, name) for name in files))
+        alert = browser.await_condition("confirm", lambda: _alert(browser), 3)
+        checks.require(alert is not None, "importing asks before it takes the records")
+        alert.accept()
+        checks.require(browser.await_condition("reload", lambda: browser.run("return !window.beforeImport"), 10),
+                       "after the import the page loads again")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
     checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
                    "after the import the game starts again: the title page")
     good = browser.region(213, 320, 160, 120)
     checks.check(all(tuple(good[i:i + 3]) == widened(colour) for i in range(0, len(good), 4)),
                  "the imported SURVIVAL picture is on the title page")
-    broken = browser.region(0, 320, 160, 120)
-    checks.check(not any(broken[i] or broken[i + 1] or broken[i + 2] for i in range(0, len(broken), 4)),
-                 "the broken ESCAPE picture counts as none: its place stays black")
+    for left, what in ((0, "ESCAPE's, whose score was no record"), (THUMBNAIL[0], "MAXRUN's, whose picture was broken")):
+        region = browser.region(left, 320, 160, 120)
+        checks.check(not any(region[i] or region[i + 1] or region[i + 2] for i in range(0, len(region), 4)),
+                     f"no picture in {what} place: it stays black")
     now = {f["name"]: bytes(f["bytes"]) for f in browser.run(
         "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
     stored = [struct.unpack_from("<i", now["high.dat"], offset)[0] for offset in (0, 384, MAXRUN_OFFSET)]
-    checks.check(stored == [1, 5, kept_maxrun], f"high.dat holds the higher score of each mode: {stored}")
-    checks.check(now.get("high2.bmp") == kept.get("high2.bmp"),
-                 "the kept MAXRUN picture stays: the imported one came with a lower score")
-    checks.check("notes.txt" not in now and "high1.bmp" in now, f"only record files are taken: {sorted(now)}")
+    checks.check(stored == [0, 5, kept_maxrun + 1], f"high.dat holds the higher score of each mode: {stored}")
+    checks.check(now.get("high1.bmp") == files["high1.bmp"], "the SURVIVAL picture is kept byte for byte")
+    checks.check(sorted(now) == ["high.dat", "high1.bmp"],
+                 f"no broken picture, no other game's picture, no other file is kept: {sorted(now)}")
 
 
 def _alert(browser):

@@ -47,20 +47,24 @@
 
 // The record files -----------------------------------------------------------
 //
-// The game keeps "high.dat" and "high0.bmp" .. "high2.bmp" in its working
-// directory. Here that is /loopchase, a file system in memory that is
-// filled from IndexedDB before the game starts and written back to it once
-// the game has written a file and closed it again: at the next wait of the
-// game, and when the game ends. Without IndexedDB (a private window may
-// refuse it) the game plays on with the files in memory only.
+// The game keeps its records in its working directory. Here that is
+// /loopchase, a file system in memory that is filled from IndexedDB before
+// the game starts and written back to it once the game has written a file
+// and closed it again: at the next wait of the game, and when the game ends.
+// Without IndexedDB (a private window may refuse it) the game plays on with
+// the files in memory only. Which files are records, and what they hold, is
+// the game's own business: the page hands it chosen files to import.
 (function () {
   const directory = "/loopchase";
-  const names = ["high.dat", "high0.bmp", "high1.bmp", "high2.bmp"];
+  const importing = directory + "/.import";  // chosen files, for the game's next start
   const largest_import = 1 << 20;  // bytes; a record file is far smaller
   let storage = "opening";         // then "kept" or "lost"
   let changed = false;             // a write since the last copy to IndexedDB
   const writing = new Set();       // streams written to and not yet closed
   let copies = Promise.resolve();
+  // The game's command line, read when it starts (after the records came).
+  Module.arguments = Module.arguments || [];
+  const programArguments = Module.arguments;
 
   function isRecordPath(path) {
     return typeof path === "string" && path.startsWith(directory + "/");
@@ -114,93 +118,85 @@
   }
 
   Module.loopchaseRecordsAtWait = function () {
+    endImport();
     if (changed && writing.size === 0) {
       changed = false;
       copyToStorage();
     }
   };
 
-  // The record files there are now, for the page's download button.
+  // The record files there are now, for the page's download button: every
+  // file of the directory but the hidden ones a save may leave for a moment.
   Module.loopchaseRecordFiles = function () {
     const files = [];
-    for (const name of names) {
+    for (const name of FS.readdir(directory).sort()) {
+      if (name.startsWith(".")) continue;
+      const path = directory + "/" + name;
       try {
-        files.push({name: name, bytes: FS.readFile(directory + "/" + name)});
-      } catch (missing) {
+        if (FS.isFile(FS.stat(path).mode)) files.push({name: name, bytes: FS.readFile(path)});
+      } catch (gone) {
       }
     }
     return files;
   };
 
-  // Takes records chosen by the player ({name, bytes} each; other names are
-  // left out) and keeps them. A record never replaces a higher one: a mode
-  // takes the imported score, and the imported picture with it, only when
-  // that score is greater than the one kept here; a picture comes only with
-  // the high.dat that holds its score. The game's own loaders read what was
-  // taken when it starts again: a file they do not accept counts as no
-  // record. Resolves to the names taken.
-  const score_offsets = [0, 384, 896];
+  // Takes records chosen by the player ({name, bytes} each) for the game:
+  // they are kept in a hidden folder beside the records and the game, when
+  // it starts again, is told to import them ("--import FOLDER"), reading
+  // them with its own loaders and taking, mode by mode, a score above the
+  // one kept here with its picture when the picture loads. The folder goes
+  // at the game's first wait. Resolves to the names put there.
+  function plainName(name) {
+    return typeof name === "string" && name !== "" && !name.startsWith(".") && !name.includes("/");
+  }
 
-  function scoreIn(bytes, mode) {
-    const offset = score_offsets[mode];
-    let value = 0;
-    for (let i = 0; i < 4; ++i) {
-      const at = offset + i;
-      value |= (at < bytes.length ? bytes[at] : 0) << (8 * i);
+  function removeImportFolder() {
+    if (!FS.analyzePath(importing).exists) return;
+    for (const name of FS.readdir(importing)) {
+      if (name !== "." && name !== "..") FS.unlink(importing + "/" + name);
     }
-    return value | 0;  // int32, two's complement; bytes past the end count as zero
-  }
-
-  function withScore(bytes, mode, score) {
-    const end = score_offsets[mode] + 4;
-    const merged = new Uint8Array(Math.max(bytes.length, end));
-    merged.set(bytes);
-    new DataView(merged.buffer).setInt32(score_offsets[mode], score, true);
-    return merged;
-  }
-
-  function readKept(name) {
-    try {
-      return FS.readFile(directory + "/" + name);
-    } catch (missing) {
-      return new Uint8Array(0);
-    }
-  }
-
-  function keep(name, bytes) {
-    const path = directory + "/" + name;
-    FS.writeFile(path + ".importing", bytes);
-    FS.rename(path + ".importing", path);
+    FS.rmdir(importing);
   }
 
   Module.loopchaseImportRecords = function (files) {
-    const chosen = new Map();
+    removeImportFolder();
+    FS.mkdir(importing);
+    const placed = [];
     for (const file of files) {
-      if (names.includes(file.name) && file.bytes.length <= largest_import) chosen.set(file.name, file.bytes);
-    }
-    const taken = [];
-    const imported = chosen.get("high.dat");
-    if (imported !== undefined) {
-      let kept = readKept("high.dat");
-      let raised = false;
-      for (let mode = 0; mode < 3; ++mode) {
-        const score = scoreIn(imported, mode);
-        if (score <= scoreIn(kept, mode)) continue;
-        kept = withScore(kept, mode, score);
-        raised = true;
-        const picture = "high" + mode + ".bmp";
-        if (chosen.has(picture)) {
-          keep(picture, chosen.get(picture));
-          taken.push(picture);
-        }
-      }
-      if (raised) {
-        keep("high.dat", kept);
-        taken.unshift("high.dat");
+      if (plainName(file.name) && file.bytes.length <= largest_import) {
+        FS.writeFile(importing + "/" + file.name, file.bytes);
+        placed.push(file.name);
       }
     }
-    return copyToStorage().then(function () { return taken; });
+    if (placed.length === 0) removeImportFolder();
+    changed = true;
+    return copyToStorage().then(function () { return placed; });
   };
+
+  // At the game's start, after its records came from IndexedDB: the import
+  // the page left for it, and the records as they were before it.
+  let recordsBeforeImport = null;
+  function askForImport() {
+    if (!FS.analyzePath(importing).exists) return;
+    recordsBeforeImport = Module.loopchaseRecordFiles();
+    programArguments.push("--import", importing);
+  }
+
+  // The game has taken what it would of the import by its first wait.
+  function endImport() {
+    if (recordsBeforeImport === null) return;
+    const before = recordsBeforeImport;
+    recordsBeforeImport = null;
+    removeImportFolder();
+    changed = true;
+    const after = Module.loopchaseRecordFiles();
+    const same = after.length === before.length && after.every(function (file, i) {
+      const old = before[i];
+      return old.name === file.name && old.bytes.length === file.bytes.length &&
+             old.bytes.every(function (byte, j) { return byte === file.bytes[j]; });
+    });
+    if (same && Module.onImportTookNothing) Module.onImportTookNothing();
+  }
 
   Module.loopchaseStorage = function () { return storage; };
 
@@ -213,6 +209,7 @@
     FS.syncfs(true, function (error) {
       if (error) storageLost(error);
       else storage = "kept";
+      askForImport();
       removeRunDependency("loopchase-records");
     });
   }

@@ -13,7 +13,9 @@
 #include "platform/platform.h"
 
 // Reads best[0..2] from "high.dat" (creating an empty one where there is no
-// file of that name) and loads "high0.bmp" .. "high2.bmp" into the thumbnails.
+// file of that name) and loads "high0.bmp" .. "high2.bmp" into the thumbnails,
+// after taking an import asked for (import_at_next_load) and settling what a
+// save killed midway left behind (settle_picture).
 // Whatever cannot be opened or read leaves its part as it was: the scores at
 // 0, a thumbnail black.
 void load_records(RecordTable& records);

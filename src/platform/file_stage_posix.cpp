@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +79,10 @@ StagedFile stage_file(const char* name, std::span<const std::uint8_t> bytes, std
                       StageOutcome& outcome) {
     using namespace detail;
     outcome = StageOutcome::failed;
-    std::unique_ptr<Staging> staging(new (std::nothrow) Staging);
-    if (staging == nullptr || name == nullptr || *name == '\0') {
+    if (name == nullptr || *name == '\0') {
         return {};
     }
+    auto staging = std::make_unique<Staging>();
     const TargetKind kind = find_target(name, staging->target);
     if (kind != TargetKind::found) {
         outcome = kind == TargetKind::no_file ? StageOutcome::no_file : StageOutcome::failed;

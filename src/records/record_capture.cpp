@@ -90,7 +90,7 @@ void save_score_and_picture(std::uint8_t mode, const RecordTable& records,
     if (!file.write_score(mode, score) ||
         (picture.is_staged() && !platform::put_staged_file(picture))) {
         const bool put_back = file.write_score(mode, stored.value);
-        (void)put_back;  // a disk that takes no score back took none of the new one either
+        (void)put_back;  // when even that fails, nothing more can be done
     }
 }
 

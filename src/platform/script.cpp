@@ -315,18 +315,25 @@ bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& 
 }
 
 bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
-                  ScriptHeading& heading, ScriptError& error) {
+                  ScriptHeading& heading, ScriptError& error, int* cut_line) {
     events.clear();
     heading = {};
+    if (cut_line != nullptr) {
+        *cut_line = 0;
+    }
     ScriptReader reader(screen);
-    while (!text.empty()) {
+    for (int number = 1; !text.empty(); ++number) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         Event event;
         bool has_event = false;
         if (!reader.read_line(line, event, has_event, error)) {
-            return false;
+            if (end != std::string_view::npos || cut_line == nullptr) {
+                return false;
+            }
+            *cut_line = number;
+            break;
         }
         if (has_event) {
             events.push_back(std::move(event));

@@ -55,8 +55,8 @@ TEST(FuzzCorpusScripts, EveryScriptIsReadOrRefusedWithItsLine) {
         SCOPED_TRACE(file.filename().string());
         const records_test::Bytes bytes = records_test::read_file(file).value();
         std::vector<platform::script::Event> events;
-        replay::ScriptError error;
-        if (replay::parse_script(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        platform::script::ScriptError error;
+        if (platform::script::parse_script(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                  game_screen, events, error)) {
             ++accepted;
         } else {

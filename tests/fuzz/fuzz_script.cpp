@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/internal/headless.h"
-#include "replay/script.h"
+#include "platform/internal/script.h"
 
 using platform::script::Event;
 using platform::script::EventKind;
@@ -18,8 +18,8 @@ constexpr platform::script::ScreenSize screen{640, 480};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<Event> events;
-    replay::ScriptError error;
-    if (!replay::parse_script(text, screen, events, error)) {
+    platform::script::ScriptError error;
+    if (!platform::script::parse_script(text, screen, events, error)) {
         if (error.line < 1 || error.reason.empty()) {
             std::abort();
         }

@@ -13,7 +13,7 @@
 #include "model/game_records.h"
 #include "platform/internal/font_cp437.h"
 #include "platform/internal/headless.h"
-#include "replay/script.h"
+#include "platform/internal/script.h"
 #include "platform/platform.h"
 #include "shell/game.h"
 
@@ -42,8 +42,8 @@ inline GameSettings settings_for(std::uint8_t mode) {
 // Script lines, e.g. "0 mouse 320 240 0".
 inline void load_script(const std::string& text) {
     std::vector<platform::script::Event> events;
-    replay::ScriptError error;
-    ASSERT_TRUE(replay::parse_script(text, {game_screen_width, game_screen_height}, events, error))
+    platform::script::ScriptError error;
+    ASSERT_TRUE(platform::script::parse_script(text, {game_screen_width, game_screen_height}, events, error))
         << "line " << error.line << ": " << error.reason;
     platform::headless::load_events(std::move(events));
 }

@@ -28,7 +28,7 @@ void hung() { throw std::runtime_error("the run did not end in time"); }
 void press(const char* key, bool down) {
     platform::script::Event event;
     event.kind = down ? platform::script::EventKind::press : platform::script::EventKind::release;
-    event.scan_code = replay::scan_code_of(key);
+    event.scan_code = platform::script::scan_code_of(key);
     event.registers_stroke = down;
     platform::headless::apply(event);
 }

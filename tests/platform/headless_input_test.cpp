@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/internal/script.h"
 #include "platform/screen_fixture.h"
-#include "replay/script.h"
 
 namespace loopchase_test {
 namespace {
@@ -18,8 +18,8 @@ constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
 void load(std::string_view script) {
     std::vector<platform::script::Event> events;
-    replay::ScriptError error;
-    ASSERT_TRUE(replay::parse_script(script, {screen_width, screen_height}, events, error))
+    platform::script::ScriptError error;
+    ASSERT_TRUE(platform::script::parse_script(script, {screen_width, screen_height}, events, error))
         << "line " << error.line << ": " << error.reason;
     platform::headless::load_events(std::move(events));
 }
@@ -227,9 +227,9 @@ TEST_F(PlatformHeadless, KeyStrokeRegister) {
 
 TEST_F(PlatformHeadless, ModifierKeysAreStillHeld) {
     load("0 press shift\n0 press ctrl\n0 press alt\n");
-    EXPECT_EQ(platform::is_key_down(replay::scan_code_of("shift")), -1);
-    EXPECT_EQ(platform::is_key_down(replay::scan_code_of("ctrl")), -1);
-    EXPECT_EQ(platform::is_key_down(replay::scan_code_of("alt")), -1);
+    EXPECT_EQ(platform::is_key_down(platform::script::scan_code_of("shift")), -1);
+    EXPECT_EQ(platform::is_key_down(platform::script::scan_code_of("ctrl")), -1);
+    EXPECT_EQ(platform::is_key_down(platform::script::scan_code_of("alt")), -1);
 }
 
 struct WaitCase {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/internal/headless.h"
+#include "platform/internal/script.h"
 #include "platform/platform.h"
 #include "play/run_loop.h"
 #include "records/recorded_scores.h"
-#include "replay/script.h"
 #include "shell/game.h"
 
 namespace {
@@ -69,9 +69,9 @@ protected:
     std::vector<std::string> play(const std::string& script, const char* game_dir, double seed,
                                   const fs::path* recording = nullptr) {
         std::vector<Event> events;
-        replay::ScriptHeading heading;
-        replay::ScriptError error;
-        EXPECT_TRUE(replay::parse_script(script, game_screen, events, heading, error)) << error.line << ": " << error.reason;
+        platform::script::ScriptHeading heading;
+        platform::script::ScriptError error;
+        EXPECT_TRUE(platform::script::parse_script(script, game_screen, events, heading, error)) << error.line << ": " << error.reason;
         fs::create_directories(directory_ / game_dir);
         fs::current_path(directory_ / game_dir);
         if (heading.best.has_value()) {
@@ -320,8 +320,8 @@ TEST_F(Recording, AnUnwritableRecordingLeavesTheGameAsItWas) {
                                                   "770 mouse 300 300 0\n3000 press esc\n",
                                                   "bare", 0.0);
     std::vector<Event> events;
-    replay::ScriptError error;
-    ASSERT_TRUE(replay::parse_script("0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n3000 press esc\n",
+    platform::script::ScriptError error;
+    ASSERT_TRUE(platform::script::parse_script("0 mouse 600 100 0\n750 mouse 300 300 1\n770 mouse 300 300 0\n3000 press esc\n",
                                      game_screen, events, error));
     fs::create_directories(directory_ / "game");
     fs::current_path(directory_ / "game");

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/internal/script.h"
 #include "platform/screen_fixture.h"
-#include "replay/script.h"
 
 namespace loopchase_test {
 namespace {
@@ -16,10 +16,10 @@ class PlatformReplayScript : public PlatformScreen {};
 
 using platform::script::Event;
 using platform::script::EventKind;
-using replay::parse_script;
+using platform::script::parse_script;
 
 constexpr platform::script::ScreenSize screen{screen_width, screen_height};
-using replay::ScriptError;
+using platform::script::ScriptError;
 
 constexpr std::int64_t ms = 1'000'000;  // nanoseconds
 
@@ -129,7 +129,7 @@ TEST_F(PlatformReplayScript, KeyNamesGiveTheirPcScanCodes) {
                           Key{"left", 75}, Key{"right", 77}, Key{"down", 80}, Key{"shift", 42},
                           Key{"ctrl", 29}, Key{"alt", 56}, Key{"Esc", 0}, Key{"", 0},
                           Key{"f13", 0}, Key{"escape", 0}}) {
-        EXPECT_EQ(replay::scan_code_of(key.name), key.scan_code) << key.name;
+        EXPECT_EQ(platform::script::scan_code_of(key.name), key.scan_code) << key.name;
     }
 }
 
@@ -278,16 +278,16 @@ TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
     for (const SeedCase& c : cases) {
         SCOPED_TRACE(c.script);
         std::vector<Event> events;
-        replay::ScriptHeading heading;
+        platform::script::ScriptHeading heading;
         ScriptError error;
-        ASSERT_TRUE(replay::parse_script(c.script, screen, events, heading, error)) << error.reason;
+        ASSERT_TRUE(platform::script::parse_script(c.script, screen, events, heading, error)) << error.reason;
         ASSERT_TRUE(heading.seed.has_value());
         EXPECT_EQ(*heading.seed, c.seed);
     }
     std::vector<Event> events;
-    replay::ScriptHeading heading{5.0, replay::BestScores{1, 2, 3}};
+    platform::script::ScriptHeading heading{5.0, platform::script::BestScores{1, 2, 3}};
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script("0 away\n", screen, events, heading, error));
+    ASSERT_TRUE(platform::script::parse_script("0 away\n", screen, events, heading, error));
     EXPECT_FALSE(heading.seed.has_value());
     EXPECT_FALSE(heading.best.has_value());
 }
@@ -297,7 +297,7 @@ TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
 TEST_F(PlatformReplayScript, BestLineBeforeTheEventsGivesTheScores) {
     struct BestCase {
         std::string_view script;
-        replay::BestScores best;
+        platform::script::BestScores best;
         std::size_t events;
     };
     const BestCase cases[] = {
@@ -308,9 +308,9 @@ TEST_F(PlatformReplayScript, BestLineBeforeTheEventsGivesTheScores) {
     for (const BestCase& c : cases) {
         SCOPED_TRACE(c.script);
         std::vector<Event> events;
-        replay::ScriptHeading heading;
+        platform::script::ScriptHeading heading;
         ScriptError error;
-        ASSERT_TRUE(replay::parse_script(c.script, screen, events, heading, error)) << error.reason;
+        ASSERT_TRUE(platform::script::parse_script(c.script, screen, events, heading, error)) << error.reason;
         ASSERT_TRUE(heading.best.has_value());
         EXPECT_EQ(*heading.best, c.best);
         EXPECT_EQ(events.size(), c.events);
@@ -324,22 +324,22 @@ TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
     std::vector<Event> written(6);
     written[0] = {0, EventKind::mouse, 320, 240, 0, 0, false, {}};
     written[1] = {12 * ms + 10'000, EventKind::mouse, 0, 479, 7, 0, false, {}};
-    written[2] = {12 * ms + 10'000, EventKind::press, 0, 0, 0, replay::scan_code_of("esc"), true, {}};
-    written[3] = {700 * ms + 1, EventKind::release, 0, 0, 0, replay::scan_code_of("f12"), false, {}};
+    written[2] = {12 * ms + 10'000, EventKind::press, 0, 0, 0, platform::script::scan_code_of("esc"), true, {}};
+    written[3] = {700 * ms + 1, EventKind::release, 0, 0, 0, platform::script::scan_code_of("f12"), false, {}};
     written[4] = {5000 * ms + 500'000, EventKind::away, 0, 0, 0, 0, false, {}};
     written[5] = {1'000'000'000 * ms, EventKind::close, 0, 0, 0, 0, false, {}};
-    const replay::BestScores best{-1, 2147483647, 0};
-    std::string text = replay::seed_line(clock) + replay::best_line(best);
-    EXPECT_EQ(replay::best_line(best), "best -1 2147483647 0\n");
+    const platform::script::BestScores best{-1, 2147483647, 0};
+    std::string text = platform::script::seed_line(clock) + platform::script::best_line(best);
+    EXPECT_EQ(platform::script::best_line(best), "best -1 2147483647 0\n");
     for (const Event& event : written) {
-        text += replay::event_line(event);
+        text += platform::script::event_line(event);
     }
-    EXPECT_EQ(replay::event_line(written[1]), "12.01 mouse 0 479 7\n");
-    EXPECT_EQ(replay::event_line(written[3]), "700.000001 release f12\n");
+    EXPECT_EQ(platform::script::event_line(written[1]), "12.01 mouse 0 479 7\n");
+    EXPECT_EQ(platform::script::event_line(written[3]), "700.000001 release f12\n");
     std::vector<Event> events;
-    replay::ScriptHeading heading;
+    platform::script::ScriptHeading heading;
     ScriptError error;
-    ASSERT_TRUE(replay::parse_script(text, screen, events, heading, error)) << text << error.reason;
+    ASSERT_TRUE(platform::script::parse_script(text, screen, events, heading, error)) << text << error.reason;
     EXPECT_EQ(heading.seed, clock);
     EXPECT_EQ(heading.best, best);
     ASSERT_EQ(events.size(), written.size());
@@ -353,7 +353,7 @@ TEST_F(PlatformReplayScript, WrittenLinesReadBackExactly) {
         EXPECT_EQ(events[i].registers_stroke, written[i].registers_stroke) << i;
     }
     // A key the scripts have no name for is not written.
-    EXPECT_EQ(replay::event_line({0, EventKind::press, 0, 0, 0, 0x54, false, {}}), "");
+    EXPECT_EQ(platform::script::event_line({0, EventKind::press, 0, 0, 0, 0x54, false, {}}), "");
 }
 
 TEST_F(PlatformReplayScript, ErrorFromAnEarlierScriptIsClearedBySuccess) {

@@ -1,7 +1,8 @@
 // loopchase-replay: plays the whole game on the headless platform from a
 // script of input on a virtual clock, and writes a trace of every frame.
 //
-//   loopchase-replay [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay --help | --version
 //
 // The clock starts at the seed: --seed's, else the script's seed line's,
 // else 0.
@@ -9,11 +10,15 @@
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
 // still running as the virtual clock passed the limit; 4 when the game ended
-// but a shot or the trace could not be written.
+// but a shot or the trace could not be written (a trace into a pipe closed
+// early included); 5 when memory ran out.
 //
 // The script is checked whole before the game starts. A regular file is
 // then read again as the game plays, one line at a time; a script that
 // cannot be read twice (a pipe) is held in memory from the first reading.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,15 +29,18 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "options.h"
 #include "platform/internal/headless.h"
+#include "platform/internal/outside_files.h"
 #include "play/run_loop.h"
 #include "records/recorded_scores.h"
 #include "script_file.h"
+#include "shots.h"
 #include "shell/game.h"
 #include "trace.h"
 #include "trace_pipe.h"
@@ -47,6 +55,7 @@ using replay::ScriptFile;
 constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
 
 constexpr int status_not_written = 4;
+constexpr int status_out_of_memory = 5;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 replay::TraceCounters trace;
@@ -86,8 +95,7 @@ void count_visit() { ++trace.visit; }
 std::int64_t limit_for_message_ns = 0;
 
 // The events the game plays, from the script file or from the events held
-// in memory, with screenshots named relative to the directory the program
-// was started in.
+// in memory, with screenshots named in the shots' folder.
 struct ScriptedEvent {
     platform::script::Event event;
     int line = 0;
@@ -97,7 +105,8 @@ ScriptFile* playing_script = nullptr;
 std::vector<ScriptedEvent> held_events;
 std::size_t next_held_event = 0;
 std::string script_name;
-std::string start_directory;
+std::string game_directory;
+std::string shots_directory;
 
 // The script lines of the shots handed to the game and not taken yet.
 std::deque<int> pending_shot_lines;
@@ -118,15 +127,27 @@ bool next_event_of_script(ScriptedEvent& scripted) {
     return true;
 }
 
-bool next_scripted_event(platform::script::Event& event) {
-    ScriptedEvent scripted;
-    if (!next_event_of_script(scripted)) {
+// A shot the script may not take is named on standard error and left out.
+bool shot_may_be_taken(ScriptedEvent& scripted) {
+    const replay::ShotPlace place = replay::place_shot(scripted.event.file, shots_directory, game_directory);
+    if (place.refusal != nullptr) {
+        std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), scripted.line,
+                     replay::printable(scripted.event.file).c_str(), place.refusal);
+        something_not_written = true;
         return false;
     }
-    if (scripted.event.kind == platform::script::EventKind::shot) {
-        if (scripted.event.file.front() != '/') {
-            scripted.event.file = start_directory + "/" + scripted.event.file;
+    scripted.event.file = place.path;
+    return true;
+}
+
+bool next_scripted_event(platform::script::Event& event) {
+    ScriptedEvent scripted;
+    do {
+        if (!next_event_of_script(scripted)) {
+            return false;
         }
+    } while (scripted.event.kind == platform::script::EventKind::shot && !shot_may_be_taken(scripted));
+    if (scripted.event.kind == platform::script::EventKind::shot) {
         pending_shot_lines.push_back(scripted.line);
     }
     event = std::move(scripted.event);
@@ -145,13 +166,14 @@ void report_shot(const platform::script::Event& event, bool written) {
     std::error_code error;
     const auto status = std::filesystem::status(event.file, error);
     const bool other_kind = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), line, event.file.c_str(),
+    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), line,
+                 replay::printable(event.file).c_str(),
                  other_kind ? "not a regular file, left as it is" : "the picture could not be written");
     something_not_written = true;
 }
 
 // The record file as the recorded game found it, where none is stored.
-void put_recorded_best_scores(const std::optional<replay::BestScores>& best) {
+void put_recorded_best_scores(const std::optional<platform::script::BestScores>& best) {
     if (!best.has_value()) {
         return;
     }
@@ -181,12 +203,14 @@ void put_recorded_best_scores(const std::optional<replay::BestScores>& best) {
 
 namespace {
 
+using TraceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 bool cannot_open(const ScriptFile& script, const Options& options) {
     if (script.is_open()) {
         return false;
     }
     std::fprintf(stderr, "%s: %s: cannot read the script: %s\n", program, options.script_file.c_str(),
-                 std::strerror(errno));
+                 script.why_not_open());
     return true;
 }
 
@@ -206,12 +230,42 @@ bool check_script(ScriptFile& script, const Options& options, std::int64_t& last
                      script.error().reason.c_str());
         return false;
     }
+    if (script.cut_line() != 0) {
+        std::fprintf(stderr, "%s: %s:%d: the last line is cut off; the game plays up to line %d\n", program,
+                     options.script_file.c_str(), script.cut_line(), script.cut_line() - 1);
+    }
+    return true;
+}
+
+// The trace goes to a regular file, or to standard output for "-" or a name
+// of it; anything else (a pipe, a terminal, a device) is refused before the
+// game starts. False after the message.
+bool open_trace(const Options& options, TraceFile& trace_file) {
+    const char* name = options.trace_file.c_str();
+    const char* why = "";
+    if (platform::detail::names_standard_output(name)) {
+        const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        trace_file.reset(copy >= 0 ? ::fdopen(copy, "wb") : nullptr);
+        why = std::strerror(errno);
+        if (!trace_file && copy >= 0) {
+            ::close(copy);
+        }
+    } else {
+        const platform::detail::OutsideFile opened =
+            platform::detail::open_outside_file(name, platform::detail::OutsideUse::write_regular);
+        trace_file.reset(opened.file);
+        why = platform::detail::why_not_opened(opened);
+    }
+    if (!trace_file) {
+        std::fprintf(stderr, "%s: %s: cannot write the trace: %s\n", program, name, why);
+        return false;
+    }
+    std::setvbuf(trace_file.get(), nullptr, _IOFBF, 1 << 20);
     return true;
 }
 
 // False, after a message, when any of the trace did not reach its file.
-bool finish_trace(std::unique_ptr<replay::TracePipe>& pipe,
-                  std::unique_ptr<std::FILE, int (*)(std::FILE*)>& trace_file, const Options& options) {
+bool finish_trace(std::unique_ptr<replay::TracePipe>& pipe, TraceFile& trace_file, const Options& options) {
     if (!trace_file) {
         return true;
     }
@@ -226,43 +280,85 @@ bool finish_trace(std::unique_ptr<replay::TracePipe>& pipe,
     return false;
 }
 
-}  // namespace
+// The folder of --shots as a whole path, taken before the game's folder is
+// entered. False after the message.
+bool find_shots_directory(const Options& options) {
+    if (options.shots_directory.empty()) {
+        return true;
+    }
+    struct Free {
+        void operator()(char* text) const { std::free(text); }
+    };
+    const std::unique_ptr<char, Free> path(::realpath(options.shots_directory.c_str(), nullptr));
+    struct stat status {};
+    if (path == nullptr || ::stat(path.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "%s: %s: cannot write shots there: %s\n", program, options.shots_directory.c_str(),
+                     path == nullptr ? std::strerror(errno) : "not a directory");
+        return false;
+    }
+    shots_directory = path.get();
+    return true;
+}
 
-int main(int argc, char** argv) {
+// The game's folder entered, and the shots' folder known. False after the
+// message.
+bool enter_directories(const Options& options) {
+    if (!find_shots_directory(options)) {
+        return false;
+    }
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+        std::fprintf(stderr, "%s: %s: cannot enter the directory: %s\n", program, options.directory.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    game_directory = current_directory();
+    if (shots_directory.empty()) {
+        shots_directory = game_directory;
+    }
+    return true;
+}
+
+// The script, read whole and checked, then open for the game to read again
+// where it can be. False after the message.
+bool open_script(const Options& options, ScriptFile& first_reading, std::unique_ptr<ScriptFile>& second_reading,
+                 std::int64_t& last_line_ns) {
+    if (cannot_open(first_reading, options) || !check_script(first_reading, options, last_line_ns)) {
+        return false;
+    }
+    if (first_reading.can_be_read_again()) {
+        second_reading = std::make_unique<ScriptFile>(options.script_file, game_screen);
+        if (cannot_open(*second_reading, options)) {
+            return false;
+        }
+        playing_script = second_reading.get();
+    }
+    return true;
+}
+
+int play(int argc, char** argv) {
+    // A trace into a pipe whose reader has gone fails as any other write, and
+    // so does a file past the size limit: the game plays on and is saved.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     const Options options = replay::parse_options(argc, argv);
     script_name = options.script_file;
 
     std::int64_t last_line_ns = 0;
     ScriptFile first_reading(options.script_file, game_screen);
-    if (cannot_open(first_reading, options) || !check_script(first_reading, options, last_line_ns)) {
+    std::unique_ptr<ScriptFile> second_reading;
+    if (!open_script(options, first_reading, second_reading, last_line_ns)) {
         return 2;
     }
-    std::unique_ptr<ScriptFile> second_reading;
-    if (first_reading.can_be_read_again()) {
-        second_reading = std::make_unique<ScriptFile>(options.script_file, game_screen);
-        if (cannot_open(*second_reading, options)) {
-            return 2;
-        }
-        playing_script = second_reading.get();
-    }
-    start_directory = current_directory();
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_file(nullptr, std::fclose);
+    TraceFile trace_file(nullptr, std::fclose);
     std::unique_ptr<replay::TracePipe> pipe;
     if (!options.trace_file.empty()) {
-        trace_file.reset(std::fopen(options.trace_file.c_str(), "w"));
-        if (!trace_file) {
-            std::fprintf(stderr, "%s: %s: cannot write the trace: %s\n", program, options.trace_file.c_str(),
-                         std::strerror(errno));
+        if (!open_trace(options, trace_file)) {
             return 2;
         }
-        std::setvbuf(trace_file.get(), nullptr, _IOFBF, 1 << 20);
         pipe = std::make_unique<replay::TracePipe>(trace_file.get());
         trace_pipe = pipe.get();
     }
-    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-        std::fprintf(stderr, "%s: %s: cannot enter the directory: %s\n", program, options.directory.c_str(),
-                     std::strerror(errno));
+    if (!enter_directories(options)) {
         return 2;
     }
 
@@ -283,4 +379,16 @@ int main(int argc, char** argv) {
         return status_not_written;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return play(argc, argv);
+    } catch (const std::bad_alloc&) {
+        static const char message[] = "loopchase-replay: out of memory\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+        return status_out_of_memory;
+    }
 }

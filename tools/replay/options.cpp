@@ -9,10 +9,30 @@ namespace replay {
 
 namespace {
 
+#ifndef LOOPCHASE_VERSION
+#define LOOPCHASE_VERSION "unknown"
+#endif
+
+constexpr const char* usage_text =
+    "usage: loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT\n"
+    "       loopchase-replay --help | --version\n"
+    "\n"
+    "  --seed N      seed the game with N instead of the script's seed line (else 0)\n"
+    "  --dir DIR     play in DIR: the game's record files and the shots go there\n"
+    "  --shots DIR   write the script's shots into DIR instead\n"
+    "  --trace FILE  write a line per frame to FILE, a regular file, or - for standard output\n"
+    "  --limit MS    end with status 3 when the game still runs at MS ms of the virtual clock\n"
+    "  --help        print this and end\n"
+    "  --version     print the version and end\n";
+
 [[noreturn]] void usage_error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nusage: %s [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT\n", program,
-                 message.c_str(), program);
+    std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage_text);
     std::exit(2);
+}
+
+[[noreturn]] void answer(const char* text) {
+    std::fputs(text, stdout);
+    std::exit(std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2);
 }
 
 bool parse_number(const char* text, double& value) {
@@ -34,7 +54,11 @@ Options parse_options(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (argument == "--seed") {
+        if (argument == "--help") {
+            answer(usage_text);
+        } else if (argument == "--version") {
+            answer("loopchase-replay " LOOPCHASE_VERSION "\n");
+        } else if (argument == "--seed") {
             double seed = 0.0;
             if (!parse_number(value(), seed)) {
                 usage_error("--seed wants a number");
@@ -42,6 +66,8 @@ Options parse_options(int argc, char** argv) {
             options.seed = seed;
         } else if (argument == "--dir") {
             options.directory = value();
+        } else if (argument == "--shots") {
+            options.shots_directory = value();
         } else if (argument == "--trace") {
             options.trace_file = value();
         } else if (argument == "--limit") {

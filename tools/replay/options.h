@@ -1,6 +1,7 @@
 // The replay program's command line:
 //
-//   loopchase-replay [--seed N] [--dir DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay --help | --version
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ inline constexpr const char* program = "loopchase-replay";
 struct Options {
     std::optional<double> seed;
     std::string directory;
+    std::string shots_directory;  // empty: the game's directory
     std::string trace_file;
     bool has_limit = false;
     std::int64_t limit_ns = 0;
@@ -22,7 +24,8 @@ struct Options {
 };
 
 // The options of the command line; a bad one ends the program with status 2
-// after a message and the usage line.
+// after a message and the usage, --help and --version with status 0 after
+// the usage or the version on standard output.
 Options parse_options(int argc, char** argv);
 
 }  // namespace replay

@@ -6,8 +6,12 @@
 
 namespace replay {
 
-ScriptFile::ScriptFile(const std::string& name, platform::script::ScreenSize screen)
-    : file_(std::fopen(name.c_str(), "r")), reader_(screen) {}
+ScriptFile::ScriptFile(const std::string& name, platform::script::ScreenSize screen) : reader_(screen) {
+    const platform::detail::OutsideFile opened =
+        platform::detail::open_outside_file(name.c_str(), platform::detail::OutsideUse::read_any);
+    file_ = opened.file;
+    why_not_open_ = platform::detail::why_not_opened(opened);
+}
 
 ScriptFile::~ScriptFile() {
     if (file_ != nullptr) {
@@ -28,6 +32,11 @@ bool ScriptFile::next(platform::script::Event& event) {
             return false;
         }
         if (!reader_.read_line(line, event, has_event, error_)) {
+            if (line_unended_) {
+                cut_line_ = line_number_;
+                error_ = {};
+                return false;
+            }
             failed_ = true;
             return false;
         }
@@ -53,6 +62,7 @@ bool ScriptFile::next_line(std::string_view& line) {
             line = std::string_view(start, end_ - begin_);
             begin_ = end_;
             ++line_number_;
+            line_unended_ = true;
             return true;
         }
         if (begin_ == 0 && end_ == sizeof buffer_) {

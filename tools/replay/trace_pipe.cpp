@@ -4,10 +4,20 @@ namespace replay {
 
 #if LOOPCHASE_TRACE_THREAD
 
-TracePipe::TracePipe(std::FILE* file)
-    : file_(file), ring_(std::make_unique<TraceFrame[]>(slots)), writer_([this] { write_lines(); }) {}
+// Where no thread can start (no room left for its stack), the lines are
+// written on the game's thread as each frame is sent.
+TracePipe::TracePipe(std::FILE* file) : file_(file), ring_(std::make_unique<TraceFrame[]>(slots)) {
+    try {
+        writer_ = std::thread([this] { write_lines(); });
+    } catch (const std::system_error&) {
+        threaded_ = false;
+    }
+}
 
 TracePipe::~TracePipe() {
+    if (!threaded_) {
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
@@ -17,12 +27,20 @@ TracePipe::~TracePipe() {
 }
 
 TraceFrame& TracePipe::next() {
+    if (!threaded_) {
+        return slot(sent_);
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     frames_written_.wait(lock, [this] { return sent_ - written_ < slots; });
     return slot(sent_);
 }
 
 void TracePipe::send() {
+    if (!threaded_) {
+        write_trace_line(slot(sent_), file_);
+        written_ = ++sent_;
+        return;
+    }
     const std::lock_guard<std::mutex> lock(mutex_);
     ++sent_;
     if (sent_ - written_ >= batch) {
@@ -31,6 +49,9 @@ void TracePipe::send() {
 }
 
 void TracePipe::drain() {
+    if (!threaded_) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     draining_ = true;
     frames_waiting_.notify_one();

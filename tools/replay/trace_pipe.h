@@ -1,7 +1,7 @@
 // The trace's lines, made and written in order on a thread of their own
 // while the game plays on: the hash of the swarm alone is a chain of 2,400
-// multiplications every frame. Built without threads (for Node), each line
-// is written as its frame is sent.
+// multiplications every frame. Built without threads (for Node), or where
+// the thread cannot start, each line is written as its frame is sent.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #if LOOPCHASE_TRACE_THREAD
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -45,6 +46,7 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t written_ = 0;
 #if LOOPCHASE_TRACE_THREAD
+    bool threaded_ = true;  // false when the writer's thread could not start
     bool draining_ = false;
     bool closing_ = false;
     std::mutex mutex_;

@@ -96,11 +96,13 @@ private:
 
 // Parses a whole replay script; on failure returns false with the first
 // error. Events keep their file order; `heading` holds what came before
-// them.
+// them. A last line without its end of line that does not read as a line
+// (a recording cut short by a full disk) ends the script before it: its
+// number goes to `cut_line` (else 0).
 bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
                   ScriptError& error);
 bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
-                  ScriptHeading& heading, ScriptError& error);
+                  ScriptHeading& heading, ScriptError& error, int* cut_line = nullptr);
 
 // The PC scan code of a key name of the scripts ("esc", "1", "a", "f12",
 // "shift", ...), or 0 for an unknown name.

@@ -1,10 +1,11 @@
 // The program entry's platform calls: window mode, recording, watching (each
 // choosing the hooks of the core's readings and waits once), the temporary
 // directory, the end.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -37,32 +38,6 @@ void end_program_at_exit() {
     }
 }
 
-// A name of its own under the system's temporary directory: a directory made
-// new, never one that was there.
-bool make_temporary_directory(std::filesystem::path& made) {
-    std::error_code fault;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(fault);
-    if (fault) {
-        return false;
-    }
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "loopchase-watch-%08x", static_cast<unsigned>(entropy()));
-        const std::filesystem::path candidate = base / name;
-        if (std::filesystem::create_directory(candidate, fault)) {
-            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace, fault);
-            made = candidate;
-            return true;
-        }
-        if (fault && fault != std::errc::file_exists) {
-            return false;
-        }
-    }
-    return false;
-}
-
 // The hooks chosen once, when they could start.
 bool start_hooks(const recording::Hooks* started) {
     end_program_at_exit();
@@ -90,7 +65,8 @@ bool enter_temporary_directory() {
     std::error_code fault;
     e.directory_before = std::filesystem::current_path(fault);
     std::filesystem::path made;
-    if (fault || !make_temporary_directory(made)) {
+    recording::watch_folder::end_on_signals();
+    if (fault || !recording::watch_folder::make(made)) {
         std::fprintf(stderr, "loopchase: cannot make a temporary directory for the game's files\n");
         return false;
     }
@@ -126,6 +102,17 @@ namespace recording {
 [[noreturn]] void end_now() {
     end_program();
     std::exit(0);
+}
+
+void end_if_signalled() {
+    const int signal_number = watch_folder::ending_signal();
+    if (signal_number == 0) {
+        return;
+    }
+    end_program();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    std::_Exit(128 + signal_number);
 }
 
 }  // namespace recording

@@ -5,6 +5,7 @@
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/internal/recording.h"
@@ -37,5 +38,20 @@ std::optional<script::BestScores> watched_best_scores();
 // Ends the program with status 0 at once: the recording written, the
 // temporary directory removed.
 [[noreturn]] void end_now();
+
+// Where a signal asked the program to end: it ends, the recording written
+// and the temporary directory removed, by that signal.
+void end_if_signalled();
+
+namespace watch_folder {
+// A new folder under the system's temporary folder, named after this
+// process; the folders that killed watches left are removed first.
+bool make(std::filesystem::path& made);
+// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at the
+// next reading or wait.
+void end_on_signals();
+// The signal that asked the program to end, or 0.
+int ending_signal();
+}  // namespace watch_folder
 
 }  // namespace platform::recording

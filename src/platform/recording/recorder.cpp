@@ -2,6 +2,8 @@
 // the game goes. Lines are kept in memory during a frame and written at the
 // start of the next wait, so that no frame waits for the file and whatever
 // ends the program, the file holds every event up to the last wait.
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/internal/outside_files.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
@@ -26,6 +29,7 @@ struct Recorder {
     timeline::Timeline script;
     std::array<std::uint64_t, timeline::key_count> key_read_at{};
     std::uint64_t stroke_read_at = 0;
+    long long length = 0;  // of the whole lines written
     bool has_seed = false;
     double seed = 0.0;
     script::BestScores best{};  // in the record file at the start
@@ -71,11 +75,15 @@ void write_pending(Recorder& r) {
     const bool written = std::fwrite(r.pending.data(), 1, r.pending.size(), r.file) == r.pending.size() &&
                          std::fflush(r.file) == 0;
     if (!written) {
+        const int error = errno;
+        // Back to the last whole line, so that the recording replays to there.
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(r.file), static_cast<off_t>(r.length));
         std::fprintf(stderr, "loopchase: %s: the recording could not be written (%s); the game goes on without it\n",
-                     r.file_name.c_str(), std::strerror(errno));
+                     r.file_name.c_str(), std::strerror(error));
         stop(r);
         return;
     }
+    r.length += static_cast<long long>(r.pending.size());
     r.pending.clear();
 }
 
@@ -203,12 +211,13 @@ const Hooks* start_recorder(const char* file_name, const script::BestScores& bes
     Recorder& r = recorder();
     stop(r);
     r = Recorder{};
-    r.file = std::fopen(file_name, "wb");
-    if (r.file == nullptr) {
+    const detail::OutsideFile opened = detail::open_outside_file(file_name, detail::OutsideUse::write_regular);
+    if (opened.file == nullptr) {
         std::fprintf(stderr, "loopchase: %s: cannot record there (%s); the game goes on without recording\n",
-                     file_name, std::strerror(errno));
+                     file_name, detail::why_not_opened(opened));
         return nullptr;
     }
+    r.file = opened.file;
     std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
     r.file_name = file_name;
     r.best = best_at_start;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/outside_files.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
@@ -40,6 +41,7 @@ Watcher& watcher() {
 
 // The back end has just handled its events (a reading services it first).
 void end_if_esc() {
+    end_if_signalled();
     if (backend::key_held(scan::esc)) {
         end_now();
     }
@@ -58,17 +60,21 @@ void advance(Nanoseconds length) {
     end_after_the_script(w);
 }
 
-bool read_whole_file(const char* file_name, std::string& text) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name, "rb"), std::fclose);
+// False with the reason when the script cannot be read whole.
+bool read_whole_file(const char* file_name, std::string& text, const char*& why) {
+    const detail::OutsideFile opened = detail::open_outside_file(file_name, detail::OutsideUse::read_regular);
+    why = detail::why_not_opened(opened);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened.file, std::fclose);
     if (!file) {
         return false;
     }
+    why = "a fault of reading";
     char block[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file.get());
         text.append(block, got);
         if (text.size() > static_cast<std::size_t>(largest_script_bytes)) {
-            errno = EFBIG;
+            why = std::strerror(EFBIG);
             return false;
         }
         if (got < sizeof block) {
@@ -126,10 +132,9 @@ const Hooks watcher_hooks{mouse_reading, key_down,    key_stroke, clock_seconds,
 
 const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::string text;
-    errno = 0;
-    if (!read_whole_file(file_name, text)) {
-        std::fprintf(stderr, "loopchase: %s: cannot read the script (%s)\n", file_name,
-                     errno != 0 ? std::strerror(errno) : "a fault of reading");
+    const char* why = "";
+    if (!read_whole_file(file_name, text, why)) {
+        std::fprintf(stderr, "loopchase: %s: cannot read the script (%s)\n", file_name, why);
         return nullptr;
     }
     Watcher& w = watcher();
@@ -137,9 +142,14 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::vector<script::Event> events;
     script::ScriptHeading heading;
     script::ScriptError error;
-    if (!script::parse_script(text, screen, events, heading, error)) {
+    int cut_line = 0;
+    if (!script::parse_script(text, screen, events, heading, error, &cut_line)) {
         std::fprintf(stderr, "loopchase: %s:%d: %s\n", file_name, error.line, error.reason.c_str());
         return nullptr;
+    }
+    if (cut_line != 0) {
+        std::fprintf(stderr, "loopchase: %s:%d: the last line is cut off; the game plays up to line %d\n",
+                     file_name, cut_line, cut_line - 1);
     }
     // The window shows the screen: a script's pictures are not written.
     std::erase_if(events, [](const script::Event& e) { return e.kind == script::EventKind::shot; });

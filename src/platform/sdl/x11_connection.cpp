@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/internal/system_clock.h"
+#include "platform/platform.h"
 #include "platform/sdl/display.h"
 
 namespace platform::sdl {
@@ -26,9 +27,11 @@ std::size_t loss_message_length = 0;
 // Xlib's own handler prints its complaint and calls exit(), whose
 // destructors then run into SDL with the connection gone (and could spin
 // there). Nothing of the game is ever mid-write at this point: a save does
-// not touch X.
+// not touch X. The program's own end (the recording's last lines, a watch's
+// temporary folder) touches no X either, and is done first.
 int end_on_lost_connection(::Display*) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, loss_message, loss_message_length);
+    end_program();
     _exit(1);
 }
 

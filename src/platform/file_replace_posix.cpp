@@ -92,6 +92,22 @@ TargetKind find_target(const char* name, Target& target) {
     return S_ISREG(target.old_status.st_mode) ? TargetKind::found : TargetKind::no_file;
 }
 
+std::string temporary_stem(const std::string& name) {
+    constexpr std::size_t longest_kept = 64;
+    if (name.size() <= longest_kept) {
+        return name;
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    std::string stem = "~";
+    for (int digit = 15; digit >= 0; --digit) {
+        stem += "0123456789abcdef"[(hash >> (4 * digit)) & 0xFu];
+    }
+    return stem;
+}
+
 namespace {
 
 // The process id of a temporary file's name, or 0 when the entry is no
@@ -133,7 +149,7 @@ void remove_leftovers(const Target& target) {
     if (directory == nullptr) {
         return;
     }
-    const std::string prefix = "." + target.name + ".";
+    const std::string prefix = "." + temporary_stem(target.name) + ".";
     while (const dirent* entry = ::readdir(directory.get())) {
         const long process = process_of_leftover(entry->d_name, prefix);
         if (process > 0 && !is_other_living_process(process)) {
@@ -167,8 +183,8 @@ bool create_beside(const Target& target, PendingFile& pending, std::optional<std
         return false;
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string path = target.directory + "/." + target.name + "." + std::to_string(::getpid()) +
-                           "." + std::to_string(serial++) + tag_part(tag) + ".tmp";
+        std::string path = target.directory + "/." + temporary_stem(target.name) + "." +
+                           std::to_string(::getpid()) + "." + std::to_string(serial++) + tag_part(tag) + ".tmp";
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                       new_file_mode);
         if (descriptor >= 0) {

@@ -51,7 +51,7 @@ bool all_of(std::string_view text, std::string_view digits, std::size_t longest)
     return !text.empty() && text.size() <= longest && text.find_first_not_of(digits) == std::string_view::npos;
 }
 
-// "." + name + "." + process + "." + serial + "." + eight hex digits + ".tmp".
+// "." + stem + "." + process + "." + serial + "." + eight hex digits + ".tmp".
 bool read_staged_name(std::string_view entry, std::string_view prefix, StagedName& staged) {
     constexpr std::string_view suffix = ".tmp";
     constexpr std::size_t tag_length = 9;  // the dot and eight digits
@@ -129,7 +129,7 @@ void settle_staged_files(const char* name, std::uint32_t trusted_tag, bool every
     if (directory == nullptr) {
         return;
     }
-    const std::string prefix = "." + target.name + ".";
+    const std::string prefix = "." + temporary_stem(target.name) + ".";
     bool settled = false;
     while (const dirent* entry = ::readdir(directory.get())) {
         StagedName staged;

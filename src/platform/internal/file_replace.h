@@ -66,8 +66,11 @@ struct PendingFile {
     }
 };
 
-// Temporary files are named "." + name + "." + process id + "." + serial,
+// Temporary files are named "." + stem + "." + process id + "." + serial,
 // then "." + the tag in eight hex digits for a staged content, then ".tmp".
+// The stem is the target's name, or for a long name (which would make the
+// temporary name too long for the file system) "~" and its hash.
+std::string temporary_stem(const std::string& name);
 bool create_beside(const Target& target, PendingFile& pending, std::optional<std::uint32_t> tag);
 
 // Removes what a replacement of this target that was killed before its

@@ -87,15 +87,21 @@ def case_errors(c, args):
     c.check(before_limit and played.trace == before_limit,
             "results screen at the limit: the trace holds every frame of the run")
 
-    # Shots go where the program was started; the game's files go to --dir.
-    with Sandbox() as box:
-        game_dir = box.subdirectory("game")
-        text = "0 mouse 600 100 0\n740 shot title.bmp\n750 press esc\n"
-        result = run_replay_alone(args, box, ["--dir", "game", "play.script"], text)
-        c.equal(result.returncode, 0, "--dir: exit status")
-        c.check(os.path.exists(os.path.join(box.directory, "title.bmp")), "--dir: the shot is where it started")
-        c.check(os.path.exists(os.path.join(game_dir, "high.dat")), "--dir: high.dat is in the game's directory")
-        c.check(not os.path.exists(os.path.join(box.directory, "high.dat")), "--dir: no high.dat where it started")
+    # The game's files and the shots go to --dir; --shots takes the shots elsewhere.
+    for shots_args, shots_folder in (([], "game"), (["--shots", "pictures"], "pictures")):
+        with Sandbox() as box:
+            game_dir = box.subdirectory("game")
+            box.subdirectory("pictures")
+            text = "0 mouse 600 100 0\n740 shot title.bmp\n750 press esc\n"
+            result = run_replay_alone(args, box, ["--dir", "game"] + shots_args + ["play.script"], text)
+            where = "--dir " + " ".join(shots_args)
+            c.equal(result.returncode, 0, f"{where}: exit status")
+            c.check(os.path.exists(os.path.join(box.directory, shots_folder, "title.bmp")),
+                    f"{where}: the shot is not in {shots_folder}")
+            c.check(not os.path.exists(os.path.join(box.directory, "title.bmp")),
+                    f"{where}: the shot is where the program started")
+            c.check(os.path.exists(os.path.join(game_dir, "high.dat")), f"{where}: high.dat is not in the game's directory")
+            c.check(not os.path.exists(os.path.join(box.directory, "high.dat")), f"{where}: high.dat where it started")
 
 
 def without_seed_lines(text):

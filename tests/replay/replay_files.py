@@ -183,17 +183,27 @@ def case_shots(c, args):
 # The trace and the script -------------------------------------------------------
 
 def case_trace(c, args):
-    """A trace that cannot be written ends the program with status 4 and a
-    message; the same play with a trace it can write ends with 0."""
+    """A trace goes to a regular file or to standard output ("-"). Any other
+    name (a device here) is refused before the game starts, with status 2;
+    a trace that cannot be written ends the program with status 4 and a
+    message once the game has played; the same play with a trace it can
+    write ends with 0."""
     text = "0 mouse 600 100 0\n750 press esc\n"
-    for what, trace, status in (("/dev/full", "/dev/full", 4), ("a file", "play.trace", 0)):
+    cases = [
+        # (what, trace, standard output, status, message, the game played)
+        ("/dev/full by name", "/dev/full", None, 2, "/dev/full: cannot write the trace: not a regular file", False),
+        ("standard output on /dev/full", "-", "/dev/full", 4, "-: the trace could not be written", True),
+        ("a file", "play.trace", None, 0, "", True),
+    ]
+    for what, trace, output, status, message, played in cases:
         with Sandbox() as box:
             box.write("play.script", text)
-            result = run(args, ["--trace", trace, "play.script"], box.directory)
+            with open(output or os.devnull, "wb") as out:
+                result = subprocess.run([args.replay, "--trace", trace, "play.script"], cwd=box.directory,
+                                        stdout=out, stderr=subprocess.PIPE, text=True, timeout=120)
             c.equal(result.returncode, status, f"{what}: exit status")
-            if status == 4:
-                c.equal(result.stderr.strip(), PROGRAM + "/dev/full: the trace could not be written",
-                        f"{what}: message")
+            c.equal(result.stderr.strip(), PROGRAM + message if message else "", f"{what}: message")
+            c.equal(os.path.exists(box.path("high.dat")), played, f"{what}: the game played")
 
 
 def case_pipe(c, args):

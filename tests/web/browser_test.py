@@ -24,6 +24,7 @@ plays).
     browser_test.py SITE_FOLDER
 """
 
+import atexit
 import os
 import shutil
 import struct
@@ -211,8 +212,15 @@ def check_page(browser, checks):
                  "Alt+Enter again leaves full screen")
 
 
+def scratch_folder(prefix):
+    """A new folder in the temporary directory, removed when the test ends."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
 def check_download(browser, checks):
-    folder = tempfile.mkdtemp(prefix="loopchase-downloads-")
+    folder = scratch_folder("loopchase-downloads-")
     browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
     stored = {f["name"]: bytes(f["bytes"]) for f in browser.run(
         "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}

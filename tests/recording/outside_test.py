@@ -197,9 +197,22 @@ def case_stale_folders(c, args):
         c.equal(box.watch_folders(), sorted(n for n, kept in names.items() if kept), "the folders left")
 
 
+def recording_flags(process_id, path):
+    """The flags of the process's descriptor of `path`, or None."""
+    for descriptor in os.listdir(f"/proc/{process_id}/fd"):
+        try:
+            if os.readlink(f"/proc/{process_id}/fd/{descriptor}") == path:
+                with open(f"/proc/{process_id}/fdinfo/{descriptor}") as f:
+                    return next(int(line.split()[1], 8) for line in f if line.startswith("flags:"))
+        except (OSError, StopIteration):
+            pass
+    return None
+
+
 def case_full_disk(c, args):
     """A recording that meets a full disk (here the file size limit) ends at
-    its last whole line, says so, and replays without a cut line."""
+    its last whole line, says so, and replays without a cut line. Its file is
+    not left open for another program (close-on-exec)."""
     limit = 700
 
     def small_disk():
@@ -212,6 +225,10 @@ def case_full_disk(c, args):
         deadline = time.monotonic() + 20
         step = 0
         size = lambda: os.path.getsize(box.path("game.script")) if os.path.exists(box.path("game.script")) else 0
+        flags = []
+        c.check(wait_for(lambda: flags.append(recording_flags(game.pid, box.path("game.script"))) or flags[-1],
+                         10), "the recording is not open")
+        c.check(flags[-1] is not None and flags[-1] & os.O_CLOEXEC, f"the recording's descriptor flags {flags[-1]!r}")
         while time.monotonic() < deadline and size() < limit - 100 and game.poll() is None:
             step += 1
             subprocess.run(["xdotool", "mousemove", str(100 + step * 7 % 500), str(100 + step * 13 % 300)],

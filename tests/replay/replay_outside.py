@@ -192,18 +192,23 @@ def terminal_of(process_id):
 
 
 def opened_files(process_id):
-    names = []
+    """The process's open files: name -> the flags of its descriptor."""
+    files = {}
     for descriptor in os.listdir(f"/proc/{process_id}/fd"):
         try:
-            names.append(os.readlink(f"/proc/{process_id}/fd/{descriptor}"))
-        except OSError:
+            name = os.readlink(f"/proc/{process_id}/fd/{descriptor}")
+            with open(f"/proc/{process_id}/fdinfo/{descriptor}") as f:
+                flags = next(int(line.split()[1], 8) for line in f if line.startswith("flags:"))
+            files[name] = flags
+        except (OSError, StopIteration):
             pass
-    return names
+    return files
 
 
 def case_terminal_script(c, args):
     """A script read from a terminal by a process of its own session does not
-    make that terminal its controlling terminal, and plays as from a file."""
+    make that terminal its controlling terminal, is not left open for another
+    program (close-on-exec), and plays as from a file."""
     controller, terminal = pty.openpty()
     name = os.ttyname(terminal)
     try:
@@ -212,13 +217,15 @@ def case_terminal_script(c, args):
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             os.close(terminal)
             terminal = -1
-            held = None
+            held = flags = None
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and replay.poll() is None and held is None:
                 time.sleep(0.1)
-                if name in opened_files(replay.pid):
+                flags = opened_files(replay.pid).get(name)
+                if flags is not None:
                     held = terminal_of(replay.pid)
             c.equal(held, 0, "the controlling terminal of the replay")
+            c.check(flags is not None and flags & os.O_CLOEXEC, f"the script's descriptor flags {flags!r}")
             os.write(controller, QUICK.encode() + b"\x04")
             try:
                 replay.communicate(timeout=60)

@@ -108,8 +108,12 @@ std::string script_name;
 std::string game_directory;
 std::string shots_directory;
 
-// The script lines of the shots handed to the game and not taken yet.
-std::deque<int> pending_shot_lines;
+// The script line and name of each shot handed to the game and not taken yet.
+struct PendingShot {
+    int line = 0;
+    std::string name;  // as the script gives it
+};
+std::deque<PendingShot> pending_shots;
 bool something_not_written = false;
 
 bool next_event_of_script(ScriptedEvent& scripted) {
@@ -127,16 +131,18 @@ bool next_event_of_script(ScriptedEvent& scripted) {
     return true;
 }
 
-// A shot the script may not take is named on standard error and left out.
+// A shot the script may not take is named on standard error and left out;
+// one it may take goes to its place in the shots' folder.
 bool shot_may_be_taken(ScriptedEvent& scripted) {
-    const replay::ShotPlace place = replay::place_shot(scripted.event.file, shots_directory, game_directory);
+    replay::ShotPlace place = replay::place_shot(scripted.event.file, shots_directory, game_directory);
     if (place.refusal != nullptr) {
         std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), scripted.line,
                      replay::printable(scripted.event.file).c_str(), place.refusal);
         something_not_written = true;
         return false;
     }
-    scripted.event.file = place.path;
+    pending_shots.push_back({scripted.line, std::move(scripted.event.file)});
+    scripted.event.file = std::move(place.path);
     return true;
 }
 
@@ -147,18 +153,15 @@ bool next_scripted_event(platform::script::Event& event) {
             return false;
         }
     } while (scripted.event.kind == platform::script::EventKind::shot && !shot_may_be_taken(scripted));
-    if (scripted.event.kind == platform::script::EventKind::shot) {
-        pending_shot_lines.push_back(scripted.line);
-    }
     event = std::move(scripted.event);
     return true;
 }
 
 void report_shot(const platform::script::Event& event, bool written) {
-    int line = 0;
-    if (!pending_shot_lines.empty()) {
-        line = pending_shot_lines.front();
-        pending_shot_lines.pop_front();
+    PendingShot shot{0, event.file};
+    if (!pending_shots.empty()) {
+        shot = std::move(pending_shots.front());
+        pending_shots.pop_front();
     }
     if (written) {
         return;
@@ -166,8 +169,8 @@ void report_shot(const platform::script::Event& event, bool written) {
     std::error_code error;
     const auto status = std::filesystem::status(event.file, error);
     const bool other_kind = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), line,
-                 replay::printable(event.file).c_str(),
+    std::fprintf(stderr, "%s: %s:%d: shot %s: %s\n", program, script_name.c_str(), shot.line,
+                 replay::printable(shot.name).c_str(),
                  other_kind ? "not a regular file, left as it is" : "the picture could not be written");
     something_not_written = true;
 }

@@ -7,11 +7,8 @@
 //       run changes, 81 chasers moved, erased and drawn, and the marker
 //       (present_run_us); the rows three such frames change at 300 chasers,
 //       about what one present carries at the cap (present_run300_us);
-//       nothing changed (present_none_us). Each is the game's call alone: on
-//       X11 with shared memory the X server copies the picture after it
-//       returns, and the next present waits for that only if the server's
-//       word has not come by then. So also the 300-chaser presents timed
-//       until the display has taken each (present_run300_taken_us). Beside
+//       nothing changed (present_none_us). Each is the game's call, which
+//       returns once the display has taken the picture. Beside
 //       them, in the same run, one X round trip: a one-row XShmPutImage into
 //       the game's window and an XSync (x_roundtrip_us)
 //   loopchase_window_bench period [FRAMES] [CHASERS]
@@ -100,26 +97,18 @@ void draw_run_frame(bench::RunField& field) {
     draw_marker(field.player);
 }
 
-// Presents, each after `frames` frames of a run with `chasers` chasers;
-// with `until_taken`, each timed until the display has taken it.
-PresentSamples present_run(int chasers, int frames, int count, bool until_taken = false) {
+// Presents, each after `frames` frames of a run with `chasers` chasers.
+PresentSamples present_run(int chasers, int frames, int count) {
     platform::clear_screen();
     bench::RunField field;
     bench::start_run(field, chasers);
     platform::detail::present_now();
-    platform::detail::wait_until_present_taken();
     PresentSamples samples;
     for (int i = 0; i < count; ++i) {
         for (int frame = 0; frame < frames; ++frame) {
             draw_run_frame(field);
         }
-        platform::detail::PresentReport report = platform::detail::present_now();
-        if (until_taken) {
-            const std::int64_t started = monotonic_ns();
-            platform::detail::wait_until_present_taken();
-            report.nanoseconds += monotonic_ns() - started;
-        }
-        add(samples, report);
+        add(samples, platform::detail::present_now());
     }
     return samples;
 }
@@ -135,7 +124,6 @@ int measure_present(int count) {
     }
     PresentSamples frame = present_run(81, 1, count);
     PresentSamples frames300 = present_run(300, 3, count);
-    PresentSamples frames300_taken = present_run(300, 3, count, true);
     PresentSamples none;
     for (int i = 0; i < count; ++i) {
         add(none, platform::detail::present_now());
@@ -145,7 +133,6 @@ int measure_present(int count) {
     describe("whole screen changed", full);
     describe("one frame of a run (81 chasers)", frame);
     describe("three frames of a run (300 chasers)", frames300);
-    describe("the same, until the display has taken it", frames300_taken);
     describe("nothing changed", none);
     std::printf("one-row XShmPutImage + XSync: %zu round trips, median %.1f us, mean %.1f us\n",
                 round_trips.size(), median(round_trips), mean(round_trips));
@@ -155,7 +142,6 @@ int measure_present(int count) {
     figure("present_run_us", median(frame.microseconds), "us");
     figure("present_run300_us", median(frames300.microseconds), "us");
     figure("present_none_us", median(none.microseconds), "us");
-    detail("present_run300_taken_us", median(frames300_taken.microseconds), "us");
     if (!round_trips.empty()) {
         figure("x_roundtrip_us", median(round_trips), "us");
     }

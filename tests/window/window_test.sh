@@ -15,6 +15,8 @@ second_picture=$here/second_picture.txt
 
 source "$here/../x_server.sh"
 source "$here/check_program.sh"
+# D-Bus keeps a buffer of SDL's start-up when no display can be reached.
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 check_pid=
 
 clean_up_on_exit check_pid

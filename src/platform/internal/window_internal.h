@@ -12,9 +12,7 @@ namespace platform::detail {
 
 // What one present did.
 struct PresentReport {
-    // The whole call. On X11 with shared memory the X server copies the
-    // picture after it returns (see wait_until_present_taken); elsewhere
-    // the call waits for the display's answer.
+    // The whole call, which returns once the display has taken the picture.
     std::int64_t nanoseconds = 0;
     int rows = 0;                  // screen rows painted onto the window surface
     // Rectangles sent (on X11 with shared memory, those the one put is
@@ -26,10 +24,6 @@ struct PresentReport {
 // Handles the window's events and presents what has changed at once,
 // whatever the schedule of the waits says. Nothing without an open window.
 PresentReport present_now();
-
-// Returns once the display has taken the last present: at once where the
-// present waited for it or its word has come already.
-void wait_until_present_taken();
 
 // Presents made and screen rows painted since the program started.
 struct PresentTotals {

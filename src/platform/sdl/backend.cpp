@@ -183,12 +183,6 @@ PresentReport present_now() {
     return report;
 }
 
-void wait_until_present_taken() {
-    if (sdl::Window* w = sdl::window_if_open(); w != nullptr && w->presents.sink != nullptr) {
-        w->presents.sink->wait_until_taken();
-    }
-}
-
 PresentTotals present_totals() { return sdl::the_window().presents.totals; }
 
 }  // namespace detail

@@ -88,12 +88,22 @@ void handle_event(EventWatch& watch, Display& display, const SDL_Event& event) {
 void pump_events(EventWatch& watch, Display& display) {
     SDL_PumpEvents();
     SDL_Event event;
+    bool handled = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(watch, display, event);
+        handled = true;
     }
     follow_full_screen_presses(display);
     watch.last_pump = detail::monotonic_ns();
     watch.known_at = watch.last_pump;
+    if (handled) {
+        watch.last_busy_pump = watch.last_pump;
+    }
+}
+
+Nanoseconds next_housekeeping(const EventWatch& watch) {
+    const bool busy = watch.last_pump - watch.last_busy_pump < sdl_pump_busy_ns;
+    return watch.last_pump + (busy ? sdl_pump_period_ns : sdl_pump_quiet_period_ns);
 }
 
 namespace {
@@ -101,7 +111,7 @@ namespace {
 // Whether to pump after the connection was watched until `now`: something
 // arrived on it, or SDL's own pump is due.
 void pump_if_needed(EventWatch& watch, Display& display, bool arrived, Nanoseconds now) {
-    if (arrived || now - watch.last_pump >= sdl_pump_period_ns) {
+    if (arrived || now >= next_housekeeping(watch)) {
         pump_events(watch, display);
     } else {
         watch.known_at = now;

@@ -21,9 +21,12 @@ constexpr Nanoseconds events_fresh_ns = ns_per_ms;
 // How long a repeated reading sleeps at most, waiting for the display.
 constexpr Nanoseconds repeated_reading_sleep_ns = ns_per_ms;
 // SDL's own event pump also settles things by time (a focus change is
-// confirmed a moment after it arrives): it runs at least this often while
-// the display is quiet.
+// confirmed a moment after it arrives): it runs every sdl_pump_period_ns
+// for sdl_pump_busy_ns after it last had events to handle, and every
+// sdl_pump_quiet_period_ns while the display stays quiet.
 constexpr Nanoseconds sdl_pump_period_ns = 100 * ns_per_ms;
+constexpr Nanoseconds sdl_pump_busy_ns = 500 * ns_per_ms;
+constexpr Nanoseconds sdl_pump_quiet_period_ns = 1000 * ns_per_ms;
 
 // Where set_mouse sent the pointer, until a motion event says it is there.
 struct SentPointer {
@@ -34,11 +37,15 @@ struct SentPointer {
 
 struct EventWatch {
     Nanoseconds last_pump = 0;  // SDL's event pump last ran
+    Nanoseconds last_busy_pump = 0;  // and last had events to handle
     Nanoseconds known_at = 0;   // pumped, or the display found quiet
     bool pointer_read_since_wait = false;
     bool polling = false;  // the pointer was read again since the last wait
     SentPointer sent_pointer;
 };
+
+// When SDL's own pump is due while the display is quiet.
+Nanoseconds next_housekeeping(const EventWatch& watch);
 
 // Handles every pending event of the window.
 void pump_events(EventWatch& watch, Display& display);

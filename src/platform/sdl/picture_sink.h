@@ -43,12 +43,9 @@ public:
 
     // Hands the painter a canvas free to be painted, lets it paint the
     // screen's changes (everything when `everything`, or when the canvas
-    // is new to it) and sends what it painted.
+    // is new to it) and sends what it painted. Returns once the display
+    // has taken it, so that the canvas is free again.
     virtual SinkResult present(Painter& painter, const detail::Screen& screen, bool everything) = 0;
-
-    // Returns once the display has taken the last picture sent: at once
-    // where the send waited for it, or its word has come already.
-    virtual void wait_until_taken() = 0;
 };
 
 using PictureSinkHandle = std::unique_ptr<PictureSink>;

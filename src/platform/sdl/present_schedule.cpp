@@ -13,29 +13,34 @@ bool present_fits(const Presents& presents, Nanoseconds start, Nanoseconds deadl
     return start + presents.cost + present_margin_ns <= deadline;
 }
 
-// Whether the present is due at `now` inside a wait ending at `deadline`.
-bool present_due(const Presents& presents, bool holds_a_present, Nanoseconds now,
-                 Nanoseconds deadline) {
+// Whether the present is due at the start of a wait ending at `deadline`.
+bool due_at_start(const Presents& presents, Nanoseconds now, Nanoseconds deadline) {
     const Nanoseconds since_present = now - presents.last_present;
-    const bool due = holds_a_present
-                         ? since_present >= present_early_ns &&
-                               present_fits(presents, now, deadline)
-                         : since_present >= present_period_ns;
-    return due || since_present >= present_overdue_ns;
+    if (since_present >= present_overdue_ns) {
+        return true;
+    }
+    return now >= presents.next_due &&
+           (present_fits(presents, now, deadline) || since_present >= present_period_ns);
+}
+
+// When a present falls due inside the wait (the wait goes on for a while
+// after it and the present fits), or the overdue moment; else the deadline.
+Nanoseconds present_inside(const Presents& presents, Nanoseconds now, Nanoseconds deadline) {
+    const Nanoseconds due = std::max(now, presents.next_due);
+    if (deadline - due >= present_inside_wait_ns && present_fits(presents, due, deadline)) {
+        return due;
+    }
+    return std::clamp(presents.last_present + present_overdue_ns, now, deadline);
 }
 
 // When to look again: for the events in 10 ms, or, where the display's
 // connection is watched (its events wake the wait), when SDL's own pump is
-// due; sooner when a present falls due before that and fits the wait.
+// due; sooner when a present falls due inside the wait.
 Nanoseconds next_wake(const Presents& presents, const EventWatch& watch, const Display& display,
                       Nanoseconds now, Nanoseconds deadline) {
-    Nanoseconds wake = display.link.socket >= 0 ? watch.last_pump + sdl_pump_period_ns
-                                                : now + event_period_ns;
+    Nanoseconds wake = display.link.socket >= 0 ? next_housekeeping(watch) : now + event_period_ns;
     if (has_changes(display)) {
-        const Nanoseconds present_from = std::max(now, presents.last_present + present_early_ns);
-        if (present_fits(presents, present_from, deadline)) {
-            wake = std::min(wake, present_from);
-        }
+        wake = std::min(wake, present_inside(presents, now, deadline));
     }
     return wake;
 }
@@ -63,6 +68,8 @@ void count_present(Presents& presents, const SinkResult& result, Nanoseconds sta
     presents.totals.rows += rows;
     presents.last_present = detail::monotonic_ns();
     presents.cost += (presents.last_present - started - presents.cost) / 8;
+    presents.next_due =
+        std::max(presents.next_due + present_period_ns, started + present_soonest_ns);
 }
 
 }  // namespace
@@ -104,21 +111,21 @@ void service(Presents& presents, EventWatch& watch, Display& display) {
 void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
                       Nanoseconds deadline) {
     note_wait(watch);
-    const bool holds_a_present = present_fits(presents, detail::monotonic_ns(), deadline);
-    for (;;) {
-        Nanoseconds now = detail::monotonic_ns();
-        if (has_changes(display) && present_due(presents, holds_a_present, now, deadline)) {
+    Nanoseconds now = detail::monotonic_ns();
+    if (has_changes(display) && due_at_start(presents, now, deadline)) {
+        present(presents, display);
+        now = detail::monotonic_ns();
+    }
+    while (now < deadline) {
+        const Nanoseconds wake = next_wake(presents, watch, display, now, deadline);
+        // At least 1 ms of sleep: a present that could not be made (no
+        // window surface just now) is not retried in a busy loop.
+        sleep_for_events(watch, display, std::min(deadline, std::max(wake, now + ns_per_ms)));
+        now = detail::monotonic_ns();
+        if (now < deadline && has_changes(display) && present_inside(presents, now, deadline) <= now) {
             present(presents, display);
             now = detail::monotonic_ns();
         }
-        if (now >= deadline) {
-            return;
-        }
-        // At least 1 ms of sleep: a present that could not be made (no
-        // window surface just now) is not retried in a busy loop.
-        sleep_for_events(watch, display,
-                         std::min(deadline, std::max(next_wake(presents, watch, display, now, deadline),
-                                                     now + ns_per_ms)));
     }
 }
 

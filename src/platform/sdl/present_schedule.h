@@ -24,19 +24,29 @@
 
 namespace platform::sdl {
 
-// The picture is sent about every 10 ms. Inside a wait, from 9 ms after the
-// last present on, when the present (taking as long as presents have been
-// taking) still ends before the wait does, so that a frame loop keeps its
-// period; a wait too short ever to hold a present sends it from 10 ms on.
-// A reading sends it once 20 ms have passed without one while the program
-// polls (reads the pointer again with no wait since).
-constexpr Nanoseconds present_early_ns = 9 * ns_per_ms;
+// The picture is sent about every 10 ms, right after a frame is drawn: at
+// the start of the first wait from the moment it is due on, so that what a
+// frame read shows within that frame plus the present. Each present is due
+// 10 ms after the last one was, or 5 ms after it was made when that is
+// later: with a frame every 4 ms presents come 8 and 12 ms apart by turns.
+// Inside a wait only when the wait goes on for a while after the due
+// moment (a frame loop's next wait comes sooner), and when the present,
+// taking as long as presents have been taking, still ends before the wait
+// does, so that a frame loop keeps its period. A wait too short ever to
+// hold a present sends it at its start, once 10 ms have passed since the
+// last one. A reading sends it once 20 ms have passed without one while
+// the program polls (reads the pointer again with no wait since).
 constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
+constexpr Nanoseconds present_soonest_ns = 5 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;
 constexpr Nanoseconds present_margin_ns = 500'000;
+// A wait that goes on at least this long after the due moment presents
+// inside it.
+constexpr Nanoseconds present_inside_wait_ns = 5 * ns_per_ms;
 
 struct Presents {
     Nanoseconds last_present = 0;
+    Nanoseconds next_due = 0;
     Nanoseconds cost = ns_per_ms;  // running mean of the time a present takes
     Painter painter;
     PictureSinkHandle sink;

@@ -28,8 +28,6 @@ public:
         return {SinkOutcome::sent, static_cast<int>(rectangles_.size()), false};
     }
 
-    void wait_until_taken() override {}
-
 private:
     SDL_Window* window_;
     std::vector<SDL_Rect> rectangles_;

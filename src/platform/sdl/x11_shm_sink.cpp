@@ -1,10 +1,7 @@
 // The sink of the back end's own picture of the window on X11: a
 // shared-memory image of the window's size that the painter paints on,
-// sent with one put a present, clipped to the painted spans. The put is
-// not waited for: the X server sends word when it has copied the picture,
-// and the next present paints the image again only once that word has
-// come (a round trip if it has not, which at a present every 10 ms does
-// not happen).
+// sent with one put a present, clipped to the painted spans; the present
+// returns once the X server has said that it has copied them.
 #include "platform/sdl/picture_sink.h"
 
 #include <SDL_syswm.h>
@@ -33,9 +30,7 @@ struct XPicture {
     XImage* image = nullptr;
     bool attached = false;
     bool clipped = false;  // the GC holds a clip list
-    // The last put, until the X server is known to be done with it.
-    unsigned long put_request = 0;
-    bool put_pending = false;
+    int completion_type = 0;  // the event type of MIT-SHM's completion
     SDL_Surface* surface = nullptr;
 
     XPicture() = default;
@@ -146,22 +141,22 @@ void set_clip(XPicture& picture, const std::vector<SDL_Rect>& rectangles,
     picture.clipped = true;
 }
 
-// Whole rows: the X server then copies straight from the shared memory.
-// The put is not waited for. The server sends a completion event once it
-// has copied the rows, and like every event that tells which request it
-// had reached; the next paint waits only if no such word has come by then.
-void put_rows(XPicture& picture, int top, int bottom) {
-    picture.put_request = NextRequest(picture.display);
-    XShmPutImage(picture.display, picture.window, picture.gc, picture.image, 0, top, 0, top,
-                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), True);
-    XFlush(picture.display);
-    picture.put_pending = true;
+Bool is_completion(::Display*, XEvent* event, XPointer picture_pointer) {
+    const auto* picture = reinterpret_cast<const XPicture*>(picture_pointer);
+    return event->type == picture->completion_type &&
+           reinterpret_cast<const XShmCompletionEvent*>(event)->drawable == picture->window;
 }
 
-// Whether the X server has reached request `request`, by what its events
-// and replies read so far say (request numbers wrap around).
-bool has_reached(::Display* display, unsigned long request) {
-    return static_cast<long>(LastKnownRequestProcessed(display) - request) >= 0;
+// Whole rows: the X server then copies straight from the shared memory.
+// Returns once the server has copied them and said so, so that the picture
+// is free to be painted again: reading that word at once costs one read
+// of the connection, where leaving it to arrive later would wake the wait
+// that follows for it. Events read with it stay queued for SDL.
+void put_rows(XPicture& picture, int top, int bottom) {
+    XShmPutImage(picture.display, picture.window, picture.gc, picture.image, 0, top, 0, top,
+                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), True);
+    XEvent completion;
+    XIfEvent(picture.display, &completion, is_completion, reinterpret_cast<XPointer>(&picture));
 }
 
 // The picture's rows from the top of the first rectangle to the bottom of
@@ -195,17 +190,8 @@ XPictureHandle make_x_picture(SDL_Window* window, int width, int height) {
         return nullptr;
     }
     picture->gc = XCreateGC(picture->display, picture->window, 0, nullptr);
+    picture->completion_type = XShmGetEventBase(picture->display) + ShmCompletion;
     return picture;
-}
-
-// Returns once the X server is done with the last put, so that the
-// picture can be painted again: at once when its word has come already,
-// as it has a present later; else after a round trip.
-void wait_until_free(XPicture& picture) {
-    if (picture.put_pending && !has_reached(picture.display, picture.put_request)) {
-        XSync(picture.display, False);
-    }
-    picture.put_pending = false;
 }
 
 bool has_size(const XPicture& picture, int width, int height) {
@@ -239,7 +225,6 @@ public:
                 return {SinkOutcome::refused};
             }
         }
-        wait_until_free(*picture_);
         if (!paint_canvas(painter, picture_->surface, screen, everything)) {
             return {};
         }
@@ -250,12 +235,6 @@ public:
         list_painted_rows(painter, rectangles_);
         send_rows(*picture_, rectangles_, clip_);
         return {SinkOutcome::sent, static_cast<int>(rectangles_.size()), false};
-    }
-
-    void wait_until_taken() override {
-        if (picture_ != nullptr) {
-            wait_until_free(*picture_);
-        }
     }
 
 private:

@@ -1,17 +1,18 @@
 // Nanoseconds per frame of a run on the headless platform (every step of the
 // frame, drawing included: BM_Frame, frame_ns_1, frame_ns_81, frame_ns_300),
 // at 1, 81 and 300 active chasers, and the floor beside it (BM_Floor,
-// floor_ns_300): tight code of its own, sharing nothing with the game or its
-// platform, that does per chaser what no frame can skip: two draws of a plain
-// MT19937, one atan2, one cos and one sin on doubles, and two 16-bit stores
-// into a 640 x 480 buffer.
+// floor_ns_300, bench/frame_floor.h): tight code of its own, sharing nothing
+// with the game or its platform, that does per chaser what no frame can
+// skip, each chaser independent of the others. Run them interleaved
+// (--benchmark_enable_random_interleaving) so that both see the same
+// machine.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "bench/frame_floor.h"
 #include "bench/run_field.h"
 #include "platform/internal/headless.h"
 #include "platform/platform.h"
@@ -30,78 +31,40 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(1)->Arg(81)->Arg(300);
 
-// MT19937 as published (Matsumoto and Nishimura), with its own seeding,
-// twisted in two loops and a last word.
-class PlainTwister {
-public:
-    explicit PlainTwister(std::uint32_t seed) {
-        state_[0] = seed;
-        for (std::uint32_t i = 1; i < n; ++i) {
-            state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
-        }
-    }
-
-    std::uint32_t next() {
-        if (index_ == n) {
-            twist();
-        }
-        std::uint32_t y = state_[index_++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        return y ^ (y >> 18);
-    }
-
-private:
-    static constexpr std::uint32_t n = 624;
-    static constexpr std::uint32_t m = 397;
-
-    static std::uint32_t mixed(std::uint32_t upper, std::uint32_t lower, std::uint32_t far) {
-        const std::uint32_t y = (upper & 0x80000000u) | (lower & 0x7FFFFFFFu);
-        return far ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
-    }
-
-    void twist() {
-        std::uint32_t i = 0;
-        for (; i < n - m; ++i) {
-            state_[i] = mixed(state_[i], state_[i + 1], state_[i + m]);
-        }
-        for (; i < n - 1; ++i) {
-            state_[i] = mixed(state_[i], state_[i + 1], state_[i + m - n]);
-        }
-        state_[n - 1] = mixed(state_[n - 1], state_[0], state_[m - 1]);
-        index_ = 0;
-    }
-
-    std::array<std::uint32_t, n> state_{};
-    std::uint32_t index_ = n;
-};
-
 void BM_Floor(benchmark::State& state) {
     const int chasers = static_cast<int>(state.range(0));
-    PlainTwister twister(1);
-    std::vector<std::uint16_t> pixels(640 * 480);
-    double angle = 0.25;
+    bench::Floor floor;
     for (auto _ : state) {
-        for (int i = 0; i < chasers; ++i) {
-            const double rx = twister.next() / 4294967296.0;
-            const double ry = twister.next() / 4294967296.0;
-            const double heading = std::atan2(ry - 0.5 + angle, rx - 0.5);
-            const double c = std::cos(heading);
-            const double s = std::sin(heading);
-            // Two pixels on the screen, wherever the heading points.
-            const auto x = static_cast<std::size_t>(320.0 + 200.0 * c);
-            const auto y = static_cast<std::size_t>(240.0 + 200.0 * s);
-            pixels[y * 640 + x] = 0;
-            pixels[(479 - y) * 640 + (639 - x)] = static_cast<std::uint16_t>(i);
-            angle = s * 1e-3;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::DoNotOptimize(angle);
+        bench::floor_frame(floor, chasers);
+        benchmark::DoNotOptimize(floor.pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetLabel("chasers " + std::to_string(chasers));
 }
 BENCHMARK(BM_Floor)->Arg(1)->Arg(81)->Arg(300);
+
+// The C library's atan2 and sincos alone, on arguments that differ from
+// call to call as a frame's do (atan2_ns, sincos_ns): what a frame's trig
+// costs at the least, beside which functions of the game's own would be
+// weighed.
+void BM_Atan2(benchmark::State& state) {
+    bench::PlainTwister twister(7);
+    for (auto _ : state) {
+        const double y = twister.next() / 4294967296.0 - 0.5;
+        const double x = twister.next() / 4294967296.0 - 0.5;
+        benchmark::DoNotOptimize(std::atan2(y, x));
+    }
+}
+BENCHMARK(BM_Atan2);
+
+void BM_SinCos(benchmark::State& state) {
+    bench::PlainTwister twister(7);
+    for (auto _ : state) {
+        const double angle = (twister.next() / 4294967296.0 - 0.5) * 6.283185307179586;
+        benchmark::DoNotOptimize(std::cos(angle));
+        benchmark::DoNotOptimize(std::sin(angle));
+    }
+}
+BENCHMARK(BM_SinCos);
 
 }  // namespace

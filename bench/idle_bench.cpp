@@ -19,6 +19,8 @@
 //   loopchase_idle_bench sleep [SECONDS]
 //       no game: a bare loop of 4 ms sleeps toward absolute times, what any
 //       frame-paced program costs on this machine (cpu_sleep_pct)
+//   loopchase_idle_bench sleep20 [SECONDS]
+//       the same with 20 ms sleeps, the title page's pace (cpu_sleep20_pct)
 //
 // Before the end-of-run waits it prints "waiting for: ..." and waits (10 ms
 // steps, not measured) until the mouse reading shows what the case needs:
@@ -117,16 +119,16 @@ int measure_end_of_run(const char* figure_name, std::int32_t buttons, const char
     return 1;
 }
 
-[[noreturn]] void measure_sleep(double seconds) {
-    measure_then_exit("cpu_sleep_pct", 1000, seconds);
+[[noreturn]] void measure_sleep(const char* figure_name, std::int64_t period_ns, double seconds) {
+    measure_then_exit(figure_name, 1000, seconds);
     for (std::int64_t wake = monotonic_ns();;) {
-        wake += 4'000'000;
+        wake += period_ns;
         bench::sleep_until_ns(wake);
     }
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: loopchase_idle_bench title|results|release|away|sleep [SECONDS]\n");
+    std::fprintf(stderr, "usage: loopchase_idle_bench title|results|release|away|sleep|sleep20 [SECONDS]\n");
     return 2;
 }
 
@@ -151,7 +153,10 @@ int main(int argc, char** argv) {
         return measure_end_of_run("cpu_away_pct", -1, "the pointer outside the window", seconds);
     }
     if (command == "sleep") {
-        measure_sleep(seconds);
+        measure_sleep("cpu_sleep_pct", 4'000'000, seconds);
+    }
+    if (command == "sleep20") {
+        measure_sleep("cpu_sleep20_pct", 20'000'000, seconds);
     }
     return usage();
 }

@@ -19,6 +19,11 @@
 //   loopchase_window_bench cpu-run [SECONDS] [CHASERS]
 //       the process's CPU time (user + system) over wall time during such a
 //       run (default 10 s, 81 chasers: cpu_run_pct; 300: cpu_run300_pct)
+//   loopchase_window_bench show-run [SECONDS]
+//       such a run at 81 chasers with the cursor marker drawn where the
+//       pointer is, for SECONDS (default 20), for bench/input_latency.cpp
+//       to move the pointer and watch the marker; prints "showing" once the
+//       run has begun
 //
 // The CPU share of the game while it waits (title page, results screen,
 // release wait) is measured by bench/idle_bench.cpp.
@@ -216,9 +221,35 @@ int measure_cpu_run(double seconds, int chasers) {
     return 0;
 }
 
+// The kept run with the cursor marker on; the pointer's position outlives
+// the restores, so that every erase of the marker meets its drawing.
+int show_run(double seconds) {
+    open_game_screen();
+    bench::RunField field;
+    field.settings.cursor_on = flag_true;
+    bench::start_run(field, 81);
+    std::printf("showing\n");
+    std::fflush(stdout);
+    const std::int64_t wall_end = monotonic_ns() + static_cast<std::int64_t>(seconds * 1e9);
+    while (monotonic_ns() < wall_end) {
+        if (++field.frames_since_restore == bench::frames_between_restores) {
+            field.frames_since_restore = 0;
+            const std::int32_t x = field.player.mouse_x;
+            const std::int32_t y = field.player.mouse_y;
+            field.player = field.player_at_start;
+            field.player.mouse_x = x;
+            field.player.mouse_y = y;
+            field.chasers = field.chasers_at_start;
+            field.run = field.run_at_start;
+        }
+        play_frame(field.player, field.records, field.chasers, field.run, field.screen, field.settings);
+    }
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: loopchase_window_bench present [COUNT] | period [FRAMES] [CHASERS] | "
-                         "cpu-run [SECONDS] [CHASERS]\n");
+                         "cpu-run [SECONDS] [CHASERS] | show-run [SECONDS]\n");
     return 2;
 }
 
@@ -241,6 +272,9 @@ int main(int argc, char** argv) {
     }
     if (command == "cpu-run") {
         return measure_cpu_run(std::max(0.5, number(2, 10.0)), chasers);
+    }
+    if (command == "show-run") {
+        return show_run(std::max(0.5, number(2, 20.0)));
     }
     return usage();
 }

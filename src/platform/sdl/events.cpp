@@ -73,6 +73,7 @@ void handle_event(EventWatch& watch, Display& display, const SDL_Event& event) {
             handle_key_down(display, event.key);
             break;
         case SDL_MOUSEMOTION:
+            watch.pointer_moved = true;
             handle_motion(watch.sent_pointer, event.motion);
             break;
         case SDL_MOUSEBUTTONDOWN:

@@ -41,6 +41,7 @@ struct EventWatch {
     Nanoseconds known_at = 0;   // pumped, or the display found quiet
     bool pointer_read_since_wait = false;
     bool polling = false;  // the pointer was read again since the last wait
+    bool pointer_moved = false;  // a motion came since the last present
     SentPointer sent_pointer;
 };
 

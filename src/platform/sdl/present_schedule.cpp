@@ -14,13 +14,15 @@ bool present_fits(const Presents& presents, Nanoseconds start, Nanoseconds deadl
 }
 
 // Whether the present is due at the start of a wait ending at `deadline`.
-bool due_at_start(const Presents& presents, Nanoseconds now, Nanoseconds deadline) {
+bool due_at_start(const Presents& presents, const EventWatch& watch, Nanoseconds now,
+                  Nanoseconds deadline) {
     const Nanoseconds since_present = now - presents.last_present;
     if (since_present >= present_overdue_ns) {
         return true;
     }
-    return now >= presents.next_due &&
-           (present_fits(presents, now, deadline) || since_present >= present_period_ns);
+    const bool due = now >= presents.next_due ||
+                     (watch.pointer_moved && since_present >= present_soonest_ns);
+    return due && (present_fits(presents, now, deadline) || since_present >= present_period_ns);
 }
 
 // When a present falls due inside the wait (the wait goes on for a while
@@ -72,6 +74,12 @@ void count_present(Presents& presents, const SinkResult& result, Nanoseconds sta
         std::max(presents.next_due + present_period_ns, started + present_soonest_ns);
 }
 
+// A present of the schedule: every pointer move so far is shown.
+void present_scheduled(Presents& presents, EventWatch& watch, Display& display) {
+    present(presents, display);
+    watch.pointer_moved = false;
+}
+
 }  // namespace
 
 PictureSinkHandle make_picture_sink(SDL_Window* window) {
@@ -104,7 +112,7 @@ void service(Presents& presents, EventWatch& watch, Display& display) {
     // presents soon enough.
     if (watch.polling && has_changes(display) &&
         detail::monotonic_ns() - presents.last_present >= present_overdue_ns) {
-        present(presents, display);
+        present_scheduled(presents, watch, display);
     }
 }
 
@@ -112,8 +120,8 @@ void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
                       Nanoseconds deadline) {
     note_wait(watch);
     Nanoseconds now = detail::monotonic_ns();
-    if (has_changes(display) && due_at_start(presents, now, deadline)) {
-        present(presents, display);
+    if (has_changes(display) && due_at_start(presents, watch, now, deadline)) {
+        present_scheduled(presents, watch, display);
         now = detail::monotonic_ns();
     }
     while (now < deadline) {
@@ -123,7 +131,7 @@ void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
         sleep_for_events(watch, display, std::min(deadline, std::max(wake, now + ns_per_ms)));
         now = detail::monotonic_ns();
         if (now < deadline && has_changes(display) && present_inside(presents, now, deadline) <= now) {
-            present(presents, display);
+            present_scheduled(presents, watch, display);
             now = detail::monotonic_ns();
         }
     }

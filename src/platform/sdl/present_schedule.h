@@ -25,17 +25,20 @@
 namespace platform::sdl {
 
 // The picture is sent about every 10 ms, right after a frame is drawn: at
-// the start of the first wait from the moment it is due on, so that what a
-// frame read shows within that frame plus the present. Each present is due
-// 10 ms after the last one was, or 5 ms after it was made when that is
-// later: with a frame every 4 ms presents come 8 and 12 ms apart by turns.
-// Inside a wait only when the wait goes on for a while after the due
-// moment (a frame loop's next wait comes sooner), and when the present,
-// taking as long as presents have been taking, still ends before the wait
-// does, so that a frame loop keeps its period. A wait too short ever to
-// hold a present sends it at its start, once 10 ms have passed since the
-// last one. A reading sends it once 20 ms have passed without one while
-// the program polls (reads the pointer again with no wait since).
+// the start of the first wait from the moment it is due on. Each present
+// is due 10 ms after the last one was, or 5 ms after it was made when that
+// is later: with a frame every 4 ms presents come 8 and 12 ms apart by
+// turns. A frame that may have read a pointer move (a motion came since
+// the last present) is shown at the start of its wait once 5 ms have
+// passed, so that what the player did shows within the frame that read it
+// plus the present. Inside a wait a present goes only when the wait goes
+// on for a while after the due moment (a frame loop's next wait comes
+// sooner), and when the present, taking as long as presents have been
+// taking, still ends before the wait does, so that a frame loop keeps its
+// period. A wait too short ever to hold a present sends it at its start,
+// once 10 ms have passed since the last one. A reading sends it once 20 ms
+// have passed without one while the program polls (reads the pointer
+// again with no wait since).
 constexpr Nanoseconds present_period_ns = 10 * ns_per_ms;
 constexpr Nanoseconds present_soonest_ns = 5 * ns_per_ms;
 constexpr Nanoseconds present_overdue_ns = 20 * ns_per_ms;

@@ -16,7 +16,8 @@ second_picture=$here/second_picture.txt
 source "$here/../x_server.sh"
 source "$here/check_program.sh"
 # D-Bus keeps a buffer of SDL's start-up when no display can be reached.
-export LSAN_OPTIONS="suppressions=$here/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Quietly: a test below reads the one line of standard error.
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 check_pid=
 
 clean_up_on_exit check_pid

@@ -12,7 +12,9 @@ namespace platform::detail {
 
 // What one present did.
 struct PresentReport {
-    // The whole call, which returns once the display has taken the picture.
+    // The whole call. On X11 with shared memory the X server copies the
+    // picture after it returns, never waited for; elsewhere the call waits
+    // for the display's answer.
     std::int64_t nanoseconds = 0;
     int rows = 0;                  // screen rows painted onto the window surface
     // Rectangles sent (on X11 with shared memory, those the one put is

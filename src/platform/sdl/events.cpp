@@ -130,9 +130,10 @@ void catch_up_events(EventWatch& watch, Display& display) {
     pump_if_needed(watch, display, events_already_read(link) || await_display(link, now), now);
 }
 
-void sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake) {
+Nanoseconds sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake) {
     const bool arrived = events_already_read(display.link) || await_display(display.link, wake);
     pump_if_needed(watch, display, arrived, detail::monotonic_ns());
+    return watch.known_at;
 }
 
 void await_repeated_reading(EventWatch& watch, Display& display) {

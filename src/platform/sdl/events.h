@@ -53,8 +53,9 @@ void pump_events(EventWatch& watch, Display& display);
 // For a reading: the events that arrived since they were last looked at,
 // unless that was less than events_fresh_ns ago.
 void catch_up_events(EventWatch& watch, Display& display);
-// Sleeps until `wake`, or less when something arrives, handling it.
-void sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake);
+// Sleeps until `wake`, or less when something arrives, handling it;
+// returns the time it was done at.
+Nanoseconds sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake);
 // A reading made again with no wait since: the display is given up to
 // repeated_reading_sleep_ns to say something first.
 void await_repeated_reading(EventWatch& watch, Display& display);

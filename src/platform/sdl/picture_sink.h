@@ -43,8 +43,8 @@ public:
 
     // Hands the painter a canvas free to be painted, lets it paint the
     // screen's changes (everything when `everything`, or when the canvas
-    // is new to it) and sends what it painted. Returns once the display
-    // has taken it, so that the canvas is free again.
+    // is new to it) and sends what it painted. The canvas may be painted
+    // again at once.
     virtual SinkResult present(Painter& painter, const detail::Screen& screen, bool everything) = 0;
 };
 

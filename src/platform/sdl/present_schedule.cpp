@@ -13,28 +13,6 @@ bool present_fits(const Presents& presents, Nanoseconds start, Nanoseconds deadl
     return start + presents.cost + present_margin_ns <= deadline;
 }
 
-// Whether the present is due at the start of a wait ending at `deadline`.
-bool due_at_start(const Presents& presents, const EventWatch& watch, Nanoseconds now,
-                  Nanoseconds deadline) {
-    const Nanoseconds since_present = now - presents.last_present;
-    if (since_present >= present_overdue_ns) {
-        return true;
-    }
-    const bool due = now >= presents.next_due ||
-                     (watch.pointer_moved && since_present >= present_soonest_ns);
-    return due && (present_fits(presents, now, deadline) || since_present >= present_period_ns);
-}
-
-// When a present falls due inside the wait (the wait goes on for a while
-// after it and the present fits), or the overdue moment; else the deadline.
-Nanoseconds present_inside(const Presents& presents, Nanoseconds now, Nanoseconds deadline) {
-    const Nanoseconds due = std::max(now, presents.next_due);
-    if (deadline - due >= present_inside_wait_ns && present_fits(presents, due, deadline)) {
-        return due;
-    }
-    return std::clamp(presents.last_present + present_overdue_ns, now, deadline);
-}
-
 // When to look again: for the events in 10 ms, or, where the display's
 // connection is watched (its events wake the wait), when SDL's own pump is
 // due; sooner when a present falls due inside the wait.
@@ -68,10 +46,7 @@ void count_present(Presents& presents, const SinkResult& result, Nanoseconds sta
     presents.last_report.whole_window = result.whole_window;
     ++presents.totals.presents;
     presents.totals.rows += rows;
-    presents.last_present = detail::monotonic_ns();
-    presents.cost += (presents.last_present - started - presents.cost) / 8;
-    presents.next_due =
-        std::max(presents.next_due + present_period_ns, started + present_soonest_ns);
+    note_present(presents, started, detail::monotonic_ns());
 }
 
 // A present of the schedule: every pointer move so far is shown.
@@ -81,6 +56,31 @@ void present_scheduled(Presents& presents, EventWatch& watch, Display& display) 
 }
 
 }  // namespace
+
+bool due_at_start(const Presents& presents, const EventWatch& watch, Nanoseconds now,
+                  Nanoseconds deadline) {
+    const Nanoseconds since_present = now - presents.last_present;
+    if (since_present >= present_overdue_ns) {
+        return true;
+    }
+    const bool due = now >= presents.next_due ||
+                     (watch.pointer_moved && since_present >= present_soonest_ns);
+    return due && (present_fits(presents, now, deadline) || since_present >= present_period_ns);
+}
+
+Nanoseconds present_inside(const Presents& presents, Nanoseconds now, Nanoseconds deadline) {
+    const Nanoseconds due = std::max(now, presents.next_due);
+    if (deadline - due >= present_inside_wait_ns && present_fits(presents, due, deadline)) {
+        return due;
+    }
+    return std::clamp(presents.last_present + present_overdue_ns, now, deadline);
+}
+
+void note_present(Presents& presents, Nanoseconds started, Nanoseconds ended) {
+    presents.last_present = ended;
+    presents.cost += (ended - started - presents.cost) / 8;
+    presents.next_due = std::max(presents.next_due + present_period_ns, started + present_soonest_ns);
+}
 
 PictureSinkHandle make_picture_sink(SDL_Window* window) {
     PictureSinkHandle sink = make_x11_shm_sink(window);
@@ -128,8 +128,7 @@ void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
         const Nanoseconds wake = next_wake(presents, watch, display, now, deadline);
         // At least 1 ms of sleep: a present that could not be made (no
         // window surface just now) is not retried in a busy loop.
-        sleep_for_events(watch, display, std::min(deadline, std::max(wake, now + ns_per_ms)));
-        now = detail::monotonic_ns();
+        now = sleep_for_events(watch, display, std::min(deadline, std::max(wake, now + ns_per_ms)));
         if (now < deadline && has_changes(display) && present_inside(presents, now, deadline) <= now) {
             present_scheduled(presents, watch, display);
             now = detail::monotonic_ns();

@@ -57,6 +57,18 @@ struct Presents {
     detail::PresentTotals totals;
 };
 
+// The schedule's rules, apart so that they can be tried without a display.
+// Whether a present is due at the start of a wait from `now` to `deadline`.
+bool due_at_start(const Presents& presents, const EventWatch& watch, Nanoseconds now,
+                  Nanoseconds deadline);
+// When a present falls due inside such a wait, where the wait goes on for
+// a while after the due moment and the present fits, or the overdue
+// moment; else the deadline.
+Nanoseconds present_inside(const Presents& presents, Nanoseconds now, Nanoseconds deadline);
+// A present made from `started` to `ended`: when the last one was made,
+// what presents cost, and when the next is due.
+void note_present(Presents& presents, Nanoseconds started, Nanoseconds ended);
+
 // The sink for the window: its own shared-memory picture where it can have
 // one, else SDL's window surface; null when there is neither.
 PictureSinkHandle make_picture_sink(SDL_Window* window);

@@ -96,11 +96,9 @@ bool await_display(const DisplayLink& link, Nanoseconds wake) {
             return true;
         }
         if (ready == 0) {
-            // ppoll may return a little early; the caller's deadline is exact.
-            if (detail::monotonic_ns() >= wake) {
-                return false;
-            }
-            continue;
+            // Its time is up: the caller reads the clock anyway, and sleeps
+            // again should ppoll have returned a little early.
+            return false;
         }
         if (errno != EINTR) {
             detail::sleep_until_ns(wake);

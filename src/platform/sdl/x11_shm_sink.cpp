@@ -1,7 +1,6 @@
 // The sink of the back end's own picture of the window on X11: a
 // shared-memory image of the window's size that the painter paints on,
-// sent with one put a present, clipped to the painted spans; the present
-// returns once the X server has said that it has copied them.
+// sent with one put a present, clipped to the painted spans.
 #include "platform/sdl/picture_sink.h"
 
 #include <SDL_syswm.h>
@@ -30,7 +29,6 @@ struct XPicture {
     XImage* image = nullptr;
     bool attached = false;
     bool clipped = false;  // the GC holds a clip list
-    int completion_type = 0;  // the event type of MIT-SHM's completion
     SDL_Surface* surface = nullptr;
 
     XPicture() = default;
@@ -141,22 +139,18 @@ void set_clip(XPicture& picture, const std::vector<SDL_Rect>& rectangles,
     picture.clipped = true;
 }
 
-Bool is_completion(::Display*, XEvent* event, XPointer picture_pointer) {
-    const auto* picture = reinterpret_cast<const XPicture*>(picture_pointer);
-    return event->type == picture->completion_type &&
-           reinterpret_cast<const XShmCompletionEvent*>(event)->drawable == picture->window;
-}
-
 // Whole rows: the X server then copies straight from the shared memory.
-// Returns once the server has copied them and said so, so that the picture
-// is free to be painted again: reading that word at once costs one read
-// of the connection, where leaving it to arrive later would wake the wait
-// that follows for it. Events read with it stay queued for SDL.
+// Nothing is read back, no completion and no reply: the server reads the
+// segment only while it handles the put, in order after every earlier
+// request, and what the painter may have written into it before then is
+// only ever a newer pixel of a span the next put sends again, so that the
+// window always ends up showing the picture (the segment is detached, with
+// a round trip, before it is freed). A present so costs one write, and
+// the sleep that follows is not woken by an answer.
 void put_rows(XPicture& picture, int top, int bottom) {
     XShmPutImage(picture.display, picture.window, picture.gc, picture.image, 0, top, 0, top,
-                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), True);
-    XEvent completion;
-    XIfEvent(picture.display, &completion, is_completion, reinterpret_cast<XPointer>(&picture));
+                 static_cast<unsigned>(picture.image->width), static_cast<unsigned>(bottom - top), False);
+    XFlush(picture.display);
 }
 
 // The picture's rows from the top of the first rectangle to the bottom of
@@ -190,7 +184,6 @@ XPictureHandle make_x_picture(SDL_Window* window, int width, int height) {
         return nullptr;
     }
     picture->gc = XCreateGC(picture->display, picture->window, 0, nullptr);
-    picture->completion_type = XShmGetEventBase(picture->display) + ShmCompletion;
     return picture;
 }
 

@@ -2,10 +2,9 @@
 // (user and system), and a sleep toward an absolute monotonic time.
 #pragma once
 
-#include <sys/resource.h>
-
 #include <cstdint>
 
+#include "bench/own_clock.h"
 #include "platform/internal/system_clock.h"
 
 namespace bench {
@@ -14,13 +13,7 @@ namespace bench {
 using platform::detail::monotonic_ns;
 using platform::detail::sleep_until_ns;
 
-inline std::int64_t cpu_ns() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_usec) * 1000;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
+// The process's CPU time, as the independent programs read it.
+using own::cpu_ns;
 
 }  // namespace bench

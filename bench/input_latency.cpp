@@ -16,9 +16,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +23,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/own_clock.h"
+#include "bench/own_shm.h"
 #include "bench/report.h"
 
 namespace {
@@ -37,16 +36,7 @@ constexpr int arm = 3;
 constexpr int box = 2 * arm + 1;
 constexpr std::int64_t give_up_ns = 200'000'000;
 
-std::int64_t now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_ns(std::int64_t ns) {
-    const timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    nanosleep(&t, nullptr);
-}
+using bench::own::now_ns;
 
 struct RootPicture {
     Display* display = nullptr;
@@ -73,16 +63,7 @@ bool open_root_picture(RootPicture& s) {
     if (s.image == nullptr) {
         return false;
     }
-    s.segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) * box, IPC_CREAT | 0600);
-    if (s.segment.shmid < 0) {
-        return false;
-    }
-    s.segment.shmaddr = s.image->data = static_cast<char*>(shmat(s.segment.shmid, nullptr, 0));
-    s.segment.readOnly = False;
-    const bool attached = XShmAttach(s.display, &s.segment) != 0;
-    XSync(s.display, False);
-    shmctl(s.segment.shmid, IPC_RMID, nullptr);
-    return attached;
+    return bench::own::attach_shared_memory(s.display, *s.image, s.segment);
 }
 
 // Whether the cursor marker shows around (x, y) in the X server now.
@@ -134,7 +115,7 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (int i = 0; i < samples; ++i) {
         state = state * 1664525u + 1013904223u;
-        sleep_ns(3'000'000 + static_cast<std::int64_t>((state >> 8) % 10'000'000u));
+        bench::own::sleep_until(now_ns() + 3'000'000 + static_cast<std::int64_t>((state >> 8) % 10'000'000u));
         const int* target = targets[(i + 1) % 2];
         const std::int64_t ns = time_move(s, target[0], target[1]);
         if (ns < 0) {

@@ -17,10 +17,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/resource.h>
-#include <sys/shm.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +27,8 @@
 #include <vector>
 
 #include "bench/frame_floor.h"
+#include "bench/own_clock.h"
+#include "bench/own_shm.h"
 #include "bench/report.h"
 
 namespace {
@@ -40,26 +38,9 @@ constexpr int height = 480;
 constexpr std::int64_t frame_ns = 4'000'000;
 constexpr std::int64_t put_period_ns = 10'000'000;
 
-std::int64_t now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleep_until(std::int64_t deadline) {
-    const timespec t{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-    }
-}
-
-std::int64_t cpu_ns() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_usec) * 1000;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
+using bench::own::cpu_ns;
+using bench::own::now_ns;
+using bench::own::sleep_until;
 
 struct PeerWindow {
     Display* display = nullptr;
@@ -87,18 +68,8 @@ bool open_window(PeerWindow& w) {
     if (w.image == nullptr) {
         return false;
     }
-    w.segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(w.image->bytes_per_line) * height,
-                             IPC_CREAT | 0600);
-    if (w.segment.shmid < 0) {
-        return false;
-    }
-    w.segment.shmaddr = w.image->data = static_cast<char*>(shmat(w.segment.shmid, nullptr, 0));
-    w.segment.readOnly = False;
-    const bool attached = XShmAttach(w.display, &w.segment) != 0;
-    XSync(w.display, False);
-    shmctl(w.segment.shmid, IPC_RMID, nullptr);
     w.completion_type = XShmGetEventBase(w.display) + ShmCompletion;
-    return attached;
+    return bench::own::attach_shared_memory(w.display, *w.image, w.segment);
 }
 
 Bool is_completion(Display*, XEvent* event, XPointer type) {

@@ -29,6 +29,13 @@ def pair(value):
     return hi, lo
 
 
+def head_and_rest(value):
+    """value as a head of 26 significant bits (which multiplies exactly with
+    another half of 26 bits) and the nearest double to the rest."""
+    head = rounded_to_bits(value, 26) if value != 0 else 0.0
+    return head, nearest(value - head)
+
+
 def rounded_to_bits(value, bits):
     """value rounded to a double of at most BITS significant bits."""
     m, e = mpmath.frexp(value)
@@ -72,10 +79,10 @@ def main():
     w("")
     c1 = rounded_to_bits(half_pi, 33)
     c2 = rounded_to_bits(half_pi - c1, 33)
-    c3 = nearest(half_pi - c1 - c2)
+    c3 = rounded_to_bits(half_pi - c1 - c2, 33)
     c4 = nearest(half_pi - c1 - c2 - c3)
-    w("// pi/2 = c1 + c2 + c3 + c4: c1 and c2 of 33 significant bits, so that k times")
-    w("// either is exact for |k| < 2^20.")
+    w("// pi/2 = c1 + c2 + c3 + c4: c1, c2 and c3 of 33 significant bits, so that k")
+    w("// times any of them is exact for |k| < 2^20.")
     for name, value in (("half_pi_c1", c1), ("half_pi_c2", c2), ("half_pi_c3", c3), ("half_pi_c4", c4)):
         w(f"const double {name} = {hexf(value)};")
     w(f"const double two_over_pi = {hexf(nearest(2 / pi))};")
@@ -84,12 +91,12 @@ def main():
         hi, lo = pair(value)
         w(f"const Pair {name} = {{{hexf(hi)}, {hexf(lo)}}};")
     w("")
-    w(f"// sin(j / {SIN_COS_STEP}) and cos(j / {SIN_COS_STEP}).")
+    w(f"// sin(j / {SIN_COS_STEP}) and cos(j / {SIN_COS_STEP}), each as a head of 26 bits and the rest.")
     w(f"const std::array<SinCosEntry, {SIN_COS_ENTRIES}> sin_cos = {{{{")
     for j in range(SIN_COS_ENTRIES):
         a = mpmath.mpf(j) / SIN_COS_STEP
-        sh, sl = pair(mpmath.sin(a))
-        ch, cl = pair(mpmath.cos(a))
+        sh, sl = head_and_rest(mpmath.sin(a))
+        ch, cl = head_and_rest(mpmath.cos(a))
         w(f"    {{{{{hexf(sh)}, {hexf(sl)}}}, {{{hexf(ch)}, {hexf(cl)}}}}},")
     w("}};")
     w("")

@@ -1,10 +1,12 @@
-// atan2: the smaller of |x| and |y| over the larger is t in [0, 1], as a pair
-// of doubles; with c = i/128 the nearest table point, atan t = atan c +
-// atan u where u = (t - c) / (1 + t c) is at most 2^-8, whose arctangent a
-// short polynomial gives; then the octant is undone. The result is known to a
+// atan2: for t, the smaller of |x| and |y| over the larger, and c = i/128
+// the nearest table point, atan t = atan c + atan u where u = (t - c) /
+// (1 + t c) is at most 2^-8, whose arctangent a short polynomial gives; then
+// the octant is undone. The result is known to a
 // relative error below 2^-66 and rounds with certainty unless the exact value
 // lies that close to the midpoint between two doubles; those cases, and
 // quotients below 2^-500, go to the slow path.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -24,12 +26,7 @@ using detail::two_product;
 // The polynomial and the quotients err by less than 2^-68 of the result;
 // four times that leaves room.
 constexpr double relative_error = 0x1p-66;
-
-// c - v for a pair v with 0 <= v <= c.
-Double2 minus(const tables::Pair& c, const Double2& v) {
-    const Double2 s = fast_two_sum(c.hi, -v.hi);
-    return {s.hi, s.lo + (c.lo - v.lo)};
-}
+constexpr double last_table_place = tables::atan_step + 0.5;
 
 // The angle of (x, y) for x = +-0 or y = +-0 or an infinity (no NaN).
 double on_an_edge(double y, double x) {
@@ -50,25 +47,31 @@ double on_an_edge(double y, double x) {
     return std::signbit(y) ? -angle : angle;
 }
 
-// n / d as a pair, for 0 < n <= d, both normal.
-Double2 quotient(double n, double d) {
-    const double q = n / d;
-    const Double2 p = two_product(q, d);
-    return {q, ((n - p.hi) - p.lo) / d};
+// c * b exactly, for c of at most 26 significant bits.
+inline Double2 short_product(double c, double b) {
+    const double p = c * b;
+    const Double2 bs = detail::split(b);
+    return {p, (c * bs.hi - p) + c * bs.lo};
 }
 
-// atan(t) for a pair 0 < t <= 1.
-Double2 arctangent(const Double2& t) {
-    const int i = static_cast<int>(t.hi * tables::atan_step + 0.5);
-    const double c = static_cast<double>(i) / tables::atan_step;
-    // u = (t - c) / (1 + t c): the numerator is exact in its high part.
-    const double num_hi = t.hi - c;
-    const Double2 tc = two_product(t.hi, c);
-    const Double2 one_tc = fast_two_sum(1.0, tc.hi);
-    const Double2 den = fast_two_sum(one_tc.hi, one_tc.lo + (tc.lo + t.lo * c));
-    const double u = num_hi / den.hi;
-    const Double2 ud = two_product(u, den.hi);
-    const double u_lo = (((num_hi - ud.hi) - ud.lo) + (t.lo - u * den.lo)) / den.hi;
+// atan(n / d) for 0 < n <= d, both normal and below 2^995: with c = i/128
+// near n/d, atan(n/d) = atan c + atan u, u = (n - c d) / (d + c n), |u| < 2^-8.
+[[gnu::always_inline]] inline Double2 arctangent(double n, double d) {
+    // n/d is at most 1 except for inputs the caller will throw away: those
+    // are held to the table (NaN included).
+    const double place = n * (1.0 / d) * tables::atan_step + 0.5;
+    const double held = place < last_table_place ? place : last_table_place;
+    const int i = static_cast<int>(held);
+    const double c = static_cast<double>(i) * (1.0 / tables::atan_step);
+    const Double2 cd = short_product(c, d);
+    const double num_hi = n - cd.hi;  // exact: c d lies within a factor 2 of n (or is 0)
+    const Double2 cn = short_product(c, n);
+    const Double2 den_head = fast_two_sum(d, cn.hi);
+    const double den_lo = den_head.lo + cn.lo;
+    const double inverse = 1.0 / den_head.hi;
+    const double u = num_hi * inverse;
+    const Double2 ud = two_product(u, den_head.hi);
+    const double u_lo = (((num_hi - ud.hi) - ud.lo) - cd.lo - u * den_lo) * inverse;
     const double u2 = u * u;
     const double poly = u * u2 * (-1.0 / 3.0 + u2 * (1.0 / 5.0 + u2 * (-1.0 / 7.0 + u2 * (1.0 / 9.0))));
     const tables::Pair& a = tables::atan[static_cast<std::size_t>(i)];
@@ -76,49 +79,73 @@ Double2 arctangent(const Double2& t) {
     return {head.hi, head.lo + (a.lo + (u_lo + poly))};
 }
 
-}  // namespace
+// The octant's angle v turns into base + sign v, by (steep, x negative):
+// v, pi/2 - v, pi - v, pi/2 + v.
+constexpr std::array<tables::Pair, 4> zero_pair = {};
+const std::array<const tables::Pair*, 4> octant_bases = {&zero_pair[0], &tables::half_pi, &tables::pi,
+                                                         &tables::half_pi};
+constexpr std::array<double, 4> octant_signs = {1.0, -1.0, -1.0, 1.0};
 
-double atan2(double y, double x) {
+// atan2(y, x) when the fast evaluation rounds it with certainty: true, and
+// the value in out. Straight-line code up to the answer, so that the
+// evaluations of two points can overlap.
+[[gnu::always_inline]] inline bool atan2_fast(double y, double x, double& out) {
+    const double size_x = magnitude(x);
+    const double size_y = magnitude(y);
+    const bool steep = size_y > size_x;
+    const double n = std::min(size_x, size_y);
+    const double d = std::max(size_x, size_y);
+    // Zeros, infinities, NaN, quotients below 2^-500 and the far ends of the
+    // exponents (where the split in two_product would overflow or lose bits)
+    // are left to the caller.
+    // (min and max would drop a NaN.)
+    const bool in_range = n >= 0x1p-900 && d <= 0x1p900 && n >= d * 0x1p-500 && x == x && y == y;
+    const Double2 v = arctangent(n, d);
+    const std::size_t octant = (steep ? 1u : 0u) + (std::signbit(x) ? 2u : 0u);
+    const tables::Pair& base = *octant_bases[octant];
+    const double sign = octant_signs[octant];
+    const Double2 head = fast_two_sum(base.hi, sign * v.hi);
+    const double y_sign = std::copysign(1.0, y);
+    const Double2 angle = {y_sign * head.hi, y_sign * (head.lo + (base.lo + sign * v.lo))};
+    const bool sure = detail::rounds_surely(angle.hi, angle.lo, relative_error * magnitude(angle.hi), out);
+    return in_range & sure;
+}
+
+// The points the fast evaluation leaves.
+double atan2_rest(double y, double x) {
     if (detail::is_nan(x) || detail::is_nan(y)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const double size_x = magnitude(x);
-    const double size_y = magnitude(y);
     const double inf = std::numeric_limits<double>::infinity();
-    if (size_x == 0.0 || size_y == 0.0 || size_x == inf || size_y == inf) {
+    if (x == 0.0 || y == 0.0 || magnitude(x) == inf || magnitude(y) == inf) {
         return on_an_edge(y, x);
     }
-    const bool steep = size_y > size_x;
-    double n = steep ? size_x : size_y;
-    double d = steep ? size_y : size_x;
-    const int gap = detail::exponent_field(d) - detail::exponent_field(n);
-    if (gap > 500) {
-        return detail::slow_atan2(y, x);
+    return detail::slow_atan2(y, x);
+}
+
+}  // namespace
+
+double atan2(double y, double x) {
+    double out = 0.0;
+    if (atan2_fast(y, x, out)) {
+        return out;
     }
-    // Scale both by the same power of two (exact) so that the split in
-    // two_product can neither overflow nor lose bits to underflow.
-    if (d > 0x1p900) {
-        n *= 0x1p-600;
-        d *= 0x1p-600;
-    } else if (n < 0x1p-900) {
-        n *= 0x1p600;
-        d *= 0x1p600;
+    return atan2_rest(y, x);
+}
+
+Atan2Two atan2_two(double y0, double x0, double y1, double x1) {
+    Atan2Two out{};
+    const bool sure0 = atan2_fast(y0, x0, out.first);
+    const bool sure1 = atan2_fast(y1, x1, out.second);
+    if (!(sure0 & sure1)) {
+        if (!sure0) {
+            out.first = atan2_rest(y0, x0);
+        }
+        if (!sure1) {
+            out.second = atan2_rest(y1, x1);
+        }
     }
-    Double2 angle = arctangent(quotient(n, d));
-    if (steep) {
-        angle = minus(tables::half_pi, angle);
-    }
-    if (std::signbit(x)) {
-        angle = minus(tables::pi, angle);
-    }
-    if (std::signbit(y)) {
-        angle = {-angle.hi, -angle.lo};
-    }
-    double result = 0.0;
-    if (!detail::rounds_surely(angle.hi, angle.lo, relative_error * magnitude(angle.hi), result)) {
-        return detail::slow_atan2(y, x);
-    }
-    return result;
+    return out;
 }
 
 }  // namespace exact

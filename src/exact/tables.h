@@ -13,6 +13,9 @@ struct Pair {
     double lo;
 };
 
+// sin and cos of a table point, each with hi of at most 26 significant bits
+// (so that its product with half of a split double is exact) and lo the
+// nearest double to the rest: 79 bits in all.
 struct SinCosEntry {
     Pair sin;
     Pair cos;

@@ -23,21 +23,28 @@ bool bit(const Wide& a, int index) {
 }
 
 bool any_bit_below(const Wide& a, int index) {
-    for (int i = 0; i < index; ++i) {
-        if (bit(a, i)) {
+    const int word = index / 32;
+    for (int i = 0; i < word; ++i) {
+        if (a.w[static_cast<std::size_t>(i)] != 0) {
             return true;
         }
     }
-    return false;
+    const std::uint32_t below = (std::uint32_t{1} << (index % 32)) - 1u;
+    return (a.w[static_cast<std::size_t>(word)] & below) != 0;
 }
+
+std::uint64_t word_or_zero(const Wide& a, int i) { return i <= a.words ? a.w[static_cast<std::size_t>(i)] : 0u; }
 
 // Bits first .. first + count - 1 (count <= 54), first >= 0.
 std::uint64_t bits(const Wide& a, int first, int count) {
-    std::uint64_t out = 0;
-    for (int i = first + count - 1; i >= first; --i) {
-        out = (out << 1) | (bit(a, i) ? 1u : 0u);
+    const int word = first / 32;
+    const int offset = first % 32;
+    const std::uint64_t low = word_or_zero(a, word) | (word_or_zero(a, word + 1) << 32);
+    std::uint64_t out = low >> offset;
+    if (offset != 0) {
+        out |= word_or_zero(a, word + 2) << (64 - offset);
     }
-    return out;
+    return count >= 64 ? out : out & ((std::uint64_t{1} << count) - 1);
 }
 
 void add_units(Wide& a, std::uint32_t units) {

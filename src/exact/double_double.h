@@ -3,8 +3,8 @@
 // bits are the same whether or not the processor has one.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace exact::detail {
 
@@ -44,13 +44,27 @@ inline Double2 two_product(double a, double b) {
     return {p, err};
 }
 
+// The bits of a double and back (std::bit_cast, which the WebAssembly
+// build's library lacks).
+inline std::uint64_t bits_of(double a) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &a, sizeof out);
+    return out;
+}
+
+inline double from_bits(std::uint64_t bits) {
+    double out = 0.0;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
+}
+
 inline double magnitude(double a) { return a < 0.0 ? -a : a; }
 
 inline bool is_nan(double a) { return a != a; }
 
 // The biased exponent field of a double (0 for zeros and subnormals).
 inline int exponent_field(double a) {
-    return static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF);
+    return static_cast<int>((bits_of(a) >> 52) & 0x7FF);
 }
 
 // Whether hi + lo, known to within err, rounds to one double whatever its

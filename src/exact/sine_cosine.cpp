@@ -7,7 +7,6 @@
 // midpoint between two doubles. Those rare cases, and arguments beyond 2^20,
 // go to the slow path.
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,7 +56,7 @@ struct Reduced {
     const double lo = (s.lo + s2.lo) - k * tables::half_pi_c4;
     const Double2 r = fast_two_sum(s2.hi, lo);
     // k sits in the last bits of k_magic's significand, in two's complement.
-    return {r.hi, r.lo, std::bit_cast<std::uint64_t>(k_magic)};
+    return {r.hi, r.lo, detail::bits_of(k_magic)};
 }
 
 struct Pairs {

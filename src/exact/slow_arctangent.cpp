@@ -3,9 +3,9 @@
 // arctangent is pi/4 less; the Taylor series of atan(t)/t in fixed point;
 // carried to more words until the result rounds with certainty.
 #include <array>
-#include <bit>
 #include <cstdint>
 
+#include "exact/double_double.h"
 #include "exact/slow_paths.h"
 #include "exact/wide.h"
 
@@ -21,7 +21,7 @@ struct Scaled {
 };
 
 Scaled scaled(double v) {  // |v|, finite and nonzero
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+    const std::uint64_t bits = bits_of(v) & ~(std::uint64_t{1} << 63);
     const int field = static_cast<int>(bits >> 52);
     std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
     int e = field - 1075;

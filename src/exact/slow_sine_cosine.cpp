@@ -4,9 +4,9 @@
 // carried to more words until both results round with certainty.
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 
+#include "exact/double_double.h"
 #include "exact/slow_paths.h"
 #include "exact/tables.h"
 #include "exact/wide.h"
@@ -94,7 +94,7 @@ Series taylor(const Wide& t2) {
 }
 
 bool attempt(double x, int words, SinCos& out) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t bits = bits_of(x);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);  // x is normal here
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     Reduction r = reduce(m, field - 1075, words + extra_words);

@@ -1,6 +1,6 @@
+#include "exact/double_double.h"
 #include "exact/wide.h"
 
-#include <bit>
 
 #include "exact/tables.h"
 
@@ -9,10 +9,18 @@ namespace {
 
 constexpr std::uint64_t low_word = 0xFFFFFFFFu;
 
+int top_bit_of_word(std::uint32_t word) {  // word != 0
+    int top = 0;
+    while ((word >> top) > 1u) {
+        ++top;
+    }
+    return top;
+}
+
 int top_bit(const Wide& a) {
     for (int i = a.words; i >= 0; --i) {
         if (a.w[static_cast<std::size_t>(i)] != 0) {
-            return 32 * i + 31 - std::countl_zero(a.w[static_cast<std::size_t>(i)]);
+            return 32 * i + top_bit_of_word(a.w[static_cast<std::size_t>(i)]);
         }
     }
     return -1;
@@ -101,14 +109,14 @@ double nearest(const Wide& a, int exponent) {
     }
     int lowest = cut + scale;  // weight of the mantissa's last bit
     if (top + scale < -1022) {
-        return std::bit_cast<double>(mantissa);  // a subnormal, or 2^-1022 after a carry
+        return from_bits(mantissa);  // a subnormal, or 2^-1022 after a carry
     }
     if (mantissa == (std::uint64_t{1} << 53)) {
         mantissa >>= 1;
         ++lowest;
     }
     const std::uint64_t biased = static_cast<std::uint64_t>(lowest + 52 + 1023);
-    return std::bit_cast<double>((biased << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1)));
+    return from_bits((biased << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1)));
 }
 
 }  // namespace

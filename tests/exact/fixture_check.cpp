@@ -7,7 +7,6 @@
 //   loopchase_exact_check HARD_CASES DIGESTS
 //
 // Prints every difference and exits with 1 when there is one.
-#include <bit>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +41,13 @@ constexpr std::size_t aim_count = std::size_t{1} << 21;
 constexpr std::size_t angle_count = std::size_t{1} << 19;
 
 double f32(double v) { return static_cast<float>(v); }
+
+// (std::bit_cast is missing from the WebAssembly build's library.)
+std::uint64_t bits_of(double v) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
 
 double aim_axis(SplitMix64& g, double centre) {
     const double marker = f32(centre + (g.uniform() * 500.0 - 250.0));
@@ -89,7 +95,7 @@ std::vector<double> angles(std::uint64_t stream_seed, double scale) {
 std::uint64_t fnv1a(const double* values, std::size_t count) {
     std::uint64_t h = 0xCBF29CE484222325u;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(values[i]);
+        const std::uint64_t bits = bits_of(values[i]);
         for (int b = 0; b < 8; ++b) {
             h = (h ^ ((bits >> (8 * b)) & 0xFF)) * 0x100000001B3u;
         }
@@ -168,7 +174,7 @@ int check_angles(const Digests& digests, const std::string& prefix, std::uint64_
 }
 
 bool same(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (a != a && b != b);
+    return bits_of(a) == bits_of(b) || (a != a && b != b);
 }
 
 // Lines "atan2 Y X EXPECTED", "sin X EXPECTED", "cos X EXPECTED", numbers

@@ -60,19 +60,19 @@ def aim_axis(g, centre):
     return f(gap + r * move * 0.5)
 
 
-def aims():
+def aims(count=AIMS):
     g = SplitMix64(SEED)
     out = []
-    for _ in range(AIMS):
+    for _ in range(count):
         x = aim_axis(g, 320.0)
         y = aim_axis(g, 240.0)
         out.append((y, x))
     return out
 
 
-def angles(seed, scale):
+def angles(seed, scale, count=ANGLES):
     g = SplitMix64(seed)
-    return [ref.float32((g.next() >> 32) * (1.0 / 4294967296.0) * scale) for _ in range(ANGLES)]
+    return [ref.float32((g.next() >> 32) * (1.0 / 4294967296.0) * scale) for _ in range(count)]
 
 
 def creep_offsets():

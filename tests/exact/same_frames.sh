@@ -15,8 +15,8 @@ web_replay=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 440 dashes climb to the cap, 1700 more stay there (about 183 frames each).
-python3 "$root/bench/make_cap_script.py" 440 1700 1 >"$work/cap.script"
+# 440 dashes climb to the cap, 1720 more stay there (about 175 frames each).
+python3 "$root/bench/make_cap_script.py" 440 1720 1 >"$work/cap.script"
 
 play() { # NAME COMMAND...
   local name=$1

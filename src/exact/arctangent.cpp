@@ -87,8 +87,8 @@ const std::array<const tables::Pair*, 4> octant_bases = {&zero_pair[0], &tables:
 constexpr std::array<double, 4> octant_signs = {1.0, -1.0, -1.0, 1.0};
 
 // atan2(y, x) when the fast evaluation rounds it with certainty: true, and
-// the value in out. Straight-line code up to the answer, so that the
-// evaluations of two points can overlap.
+// the value in out. Straight-line code up to the answer: the octants of a
+// run's aims are random, and a branch on them would be mispredicted.
 [[gnu::always_inline]] inline bool atan2_fast(double y, double x, double& out) {
     const double size_x = magnitude(x);
     const double size_y = magnitude(y);
@@ -131,21 +131,6 @@ double atan2(double y, double x) {
         return out;
     }
     return atan2_rest(y, x);
-}
-
-Atan2Two atan2_two(double y0, double x0, double y1, double x1) {
-    Atan2Two out{};
-    const bool sure0 = atan2_fast(y0, x0, out.first);
-    const bool sure1 = atan2_fast(y1, x1, out.second);
-    if (!(sure0 & sure1)) {
-        if (!sure0) {
-            out.first = atan2_rest(y0, x0);
-        }
-        if (!sure1) {
-            out.second = atan2_rest(y1, x1);
-        }
-    }
-    return out;
 }
 
 }  // namespace exact

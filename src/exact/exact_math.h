@@ -23,18 +23,4 @@ struct SinCos {
 };
 SinCos sin_cos(double x);
 
-// Two of each at once, for a swarm: the same values as one by one, in about
-// the time of one and a half, for the two evaluations overlap.
-struct SinCosTwo {
-    SinCos first;
-    SinCos second;
-};
-SinCosTwo sin_cos_two(double x0, double x1);
-
-struct Atan2Two {
-    double first;
-    double second;
-};
-Atan2Two atan2_two(double y0, double x0, double y1, double x1);
-
 }  // namespace exact

@@ -105,8 +105,8 @@ inline bool rounded(const Double2& v, double& result) {
 }
 
 // sin and cos of x when the fast evaluation rounds them with certainty: true,
-// and the values in out. Straight-line code up to the answer, so that the
-// evaluations of two arguments can overlap.
+// and the values in out. Straight-line code up to the answer: the signs of
+// a run's headings are random, and a branch on them would be mispredicted.
 [[gnu::always_inline]] inline bool sin_cos_fast(double x, SinCos& out) {
     const double size = magnitude(x);
     const bool in_range = size >= tiny && size < fast_limit;  // false for NaN
@@ -145,21 +145,6 @@ SinCos sin_cos(double x) {
         return out;
     }
     return sin_cos_rest(x);
-}
-
-SinCosTwo sin_cos_two(double x0, double x1) {
-    SinCosTwo out{};
-    const bool sure0 = sin_cos_fast(x0, out.first);
-    const bool sure1 = sin_cos_fast(x1, out.second);
-    if (!(sure0 & sure1)) {
-        if (!sure0) {
-            out.first = sin_cos_rest(x0);
-        }
-        if (!sure1) {
-            out.second = sin_cos_rest(x1);
-        }
-    }
-    return out;
 }
 
 double sin(double x) { return sin_cos(x).sin; }

@@ -1,9 +1,9 @@
 // The game's own atan2, sin and cos beside their outside reference
 // (loopchase_exact_check, with mpmath's values): here the pieces that
 // reference cannot single out. The slow path and the fast path are two
-// independent evaluations and must agree wherever the fast one is sure; the
-// pairwise forms give the one-by-one values; the fixed-point rounding keeps
-// ties to even and the subnormals' precision.
+// independent evaluations and must agree wherever the fast one is sure; sin
+// and cos are the halves of sin_cos; the fixed-point rounding keeps ties to
+// even and the subnormals' precision.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -52,23 +52,14 @@ TEST(ExactMath, SlowPathAgreesWithTheFastOne) {
     }
 }
 
-TEST(ExactMath, PairsGiveTheValuesOneByOne) {
-    // Among them inputs for the slow path, the edges and NaN, in either place.
+TEST(ExactMath, SinAndCosAreTheHalvesOfSinCos) {
+    // Among them inputs for the slow path, the edges and NaN.
     std::vector<double> xs = arguments();
     xs.insert(xs.begin(), {0.0, -0.0, 1e300, std::nan(""), 0x1.fcb922p+1, -INFINITY, 5e-324, 2.0});
-    for (std::size_t i = 0; i + 3 < xs.size(); i += 2) {
-        const exact::SinCosTwo two = exact::sin_cos_two(xs[i], xs[i + 1]);
-        const exact::SinCos first = exact::sin_cos(xs[i]);
-        const exact::SinCos second = exact::sin_cos(xs[i + 1]);
-        ASSERT_EQ(bits_of(two.first.sin), bits_of(first.sin));
-        ASSERT_EQ(bits_of(two.first.cos), bits_of(first.cos));
-        ASSERT_EQ(bits_of(two.second.sin), bits_of(second.sin));
-        ASSERT_EQ(bits_of(two.second.cos), bits_of(second.cos));
-        ASSERT_EQ(bits_of(exact::sin(xs[i])), bits_of(first.sin));
-        ASSERT_EQ(bits_of(exact::cos(xs[i])), bits_of(first.cos));
-        const exact::Atan2Two angles = exact::atan2_two(xs[i], xs[i + 1], xs[i + 2], xs[i + 3]);
-        ASSERT_EQ(bits_of(angles.first), bits_of(exact::atan2(xs[i], xs[i + 1])));
-        ASSERT_EQ(bits_of(angles.second), bits_of(exact::atan2(xs[i + 2], xs[i + 3])));
+    for (const double x : xs) {
+        const exact::SinCos both = exact::sin_cos(x);
+        ASSERT_EQ(bits_of(exact::sin(x)), bits_of(both.sin)) << std::hexfloat << x;
+        ASSERT_EQ(bits_of(exact::cos(x)), bits_of(both.cos)) << std::hexfloat << x;
     }
 }
 

@@ -1,7 +1,7 @@
 // sin and cos: the argument is brought to r in [-pi/4, pi/4] with r = x - k pi/2
 // (pi/2 in four parts, k times the first three exact), then r = j/256 + d
 // with the sine and cosine of j/256 from a table (heads of 26 bits, so that
-// no exact product needs more than d cut in two) and short polynomials in d.
+// no exact product needs more than a split of d) and short polynomials in d.
 // The result is a pair of doubles known to a relative error below 2^-66,
 // which rounds with certainty unless the exact value lies that close to the
 // midpoint between two doubles. Those rare cases, and arguments beyond 2^20,
@@ -83,12 +83,7 @@ struct Pairs {
     const tables::SinCosEntry& e = tables::sin_cos[static_cast<std::size_t>(j)];
     const double s = e.sin.hi + e.sin.lo;
     const double c = e.cos.hi + e.cos.lo;
-    // d in halves: the multiple of 2^-34 nearest to it (26 bits at most) and
-    // the rest; the heads times the first are exact, and the second needs
-    // no exact product (it is below 2^-35, and the head is 1 or 0 at j = 0).
-    constexpr double split_magic = 0x1.8p18;
-    const double d_top = (d + split_magic) - split_magic;
-    const Double2 halves = {d_top, d - d_top};
+    const Double2 halves = detail::split(d);
     const Double2 sin_head = fast_two_sum(e.sin.hi, e.cos.hi * halves.hi);
     const double sin_tail =
         sin_head.lo + (e.cos.hi * halves.lo + (e.sin.lo + (e.cos.lo * d + (s * cos_less_one + c * sin_less_d))));

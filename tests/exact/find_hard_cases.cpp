@@ -6,7 +6,7 @@
 //
 //   find_hard_cases > candidates.txt
 //
-// Searched: every float32 in [1/8, 4) for sin and cos (the headings and
+// Searched: every float32 in [2^-27, 4) for sin and cos (the headings and
 // angles of a run), every float32 near the multiples of pi/2 up to 2^20,
 // random doubles, and aims of float32 gaps for atan2.
 #include <bit>
@@ -38,7 +38,7 @@ void try_atan2(double y, double x) {
 }  // namespace
 
 int main() {
-    for (float f = 0.125f; f < 4.0f; f = std::nextafter(f, 8.0f)) {
+    for (float f = 0x1p-27f; f < 4.0f; f = std::nextafter(f, 8.0f)) {
         try_sin_cos(f);
     }
     for (int k = 1; k < (1 << 20); k = k < 4096 ? k + 1 : k * 2 + 1) {

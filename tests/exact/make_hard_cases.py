@@ -16,6 +16,7 @@ import mpmath
 import math_reference as ref
 
 KEEP = 40  # the closest of each function
+KEEP_SMALL = 20  # and of sin and cos below 1/8, where the table's first point serves
 
 
 def closeness(function, args):
@@ -88,7 +89,10 @@ def main():
         out.write(f"{function} {' '.join(hexf(a) for a in args)} {hexf(getattr(ref, function)(*args))}\n")
     for function in ("sin", "cos", "atan2"):
         ranked = sorted((closeness(function, args), args) for args in candidates[function])
-        for distance, args in ranked[:KEEP]:
+        kept = ranked[:KEEP]
+        if function != "atan2":
+            kept += [c for c in ranked if abs(c[1][0]) < 0.125 and c not in kept][:KEEP_SMALL]
+        for distance, args in kept:
             expected = getattr(ref, function)(*args)
             out.write(f"# {distance:.3e} ulp from a midpoint\n")
             out.write(f"{function} {' '.join(hexf(a) for a in args)} {hexf(expected)}\n")

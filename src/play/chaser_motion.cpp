@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "exact/exact_math.h"
 #include "model/numbers.h"
 #include "platform/platform.h"
 
@@ -59,8 +60,9 @@ Aim swung_aim(const Player& player, Chaser& chaser) {
 }
 
 void step_toward(const Player& player, Chaser& chaser, float heading) {
-    const double cos_heading = std::cos(static_cast<double>(heading));
-    const double sin_heading = std::sin(static_cast<double>(heading));
+    const exact::SinCos heading_components = exact::sin_cos(static_cast<double>(heading));
+    const double cos_heading = heading_components.cos;
+    const double sin_heading = heading_components.sin;
 
     chaser.sway_offset = stored_float(static_cast<double>(swing_scale) * chaser.sway);
     float step_x = stored_float(cos_heading * chaser.sway_offset);
@@ -106,7 +108,7 @@ void move_chasers(const Player& player, ChaserArray& chasers, const RunState& ru
     for (std::int32_t i = 1; i <= count; ++i) {
         const Aim& aim = aims[static_cast<std::size_t>(i)];
         headings[static_cast<std::size_t>(i)] =
-            stored_float(std::atan2(static_cast<double>(aim.y), static_cast<double>(aim.x)));
+            stored_float(exact::atan2(static_cast<double>(aim.y), static_cast<double>(aim.x)));
     }
     for (std::int32_t i = 1; i <= count; ++i) {
         step_toward(player, chasers[static_cast<std::size_t>(i)], headings[static_cast<std::size_t>(i)]);

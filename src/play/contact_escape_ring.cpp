@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "exact/exact_math.h"
 #include "model/numbers.h"
 #include "platform/platform.h"
 
@@ -31,8 +32,9 @@ void place_ring(const Player& player, RunState& run, const ScreenInfo& screen) {
     do {
         const float angle = stored_float(platform::random_number(next_number) * full_turn);
         const float dist = stored_float(platform::random_number(next_number) * ring_spread + ring_shift);
-        run.ring_x = stored_int(screen.centre_x - std::sin(static_cast<double>(angle)) * dist);
-        run.ring_y = stored_int(screen.centre_y - std::cos(static_cast<double>(angle)) * dist);
+        const exact::SinCos place = exact::sin_cos(static_cast<double>(angle));
+        run.ring_x = stored_int(screen.centre_x - place.sin * dist);
+        run.ring_y = stored_int(screen.centre_y - place.cos * dist);
         gap = distance(static_cast<double>(run.ring_x) - player.x, static_cast<double>(run.ring_y) - player.y);
     } while (!(gap > run.ring_radius));
     run.ring_state = ring_present;

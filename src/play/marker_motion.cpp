@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "exact/exact_math.h"
 #include "model/numbers.h"
 #include "play/mouse_reading.h"
 
@@ -55,10 +56,11 @@ void move_marker(Player& player, const ScreenInfo& screen) {
     if (player.buttons == button_right) {
         if (player.button_timer == 0) {
             player.button_timer = 1;
-            const float heading = stored_float(std::atan2(static_cast<double>(static_cast<float>(off_y)),
-                                                          static_cast<double>(static_cast<float>(off_x))));
-            step_x = stored_float(std::cos(static_cast<double>(heading)));
-            step_y = stored_float(std::sin(static_cast<double>(heading)));
+            const float heading = stored_float(exact::atan2(static_cast<double>(static_cast<float>(off_y)),
+                                                            static_cast<double>(static_cast<float>(off_x))));
+            const exact::SinCos unit = exact::sin_cos(static_cast<double>(heading));
+            step_x = stored_float(unit.cos);
+            step_y = stored_float(unit.sin);
         } else {
             ++player.button_timer;
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "exact/exact_math.h"
 #include "model/numbers.h"
 #include "platform/platform.h"
 #include "play/chaser_motion.h"
@@ -34,8 +35,9 @@ std::uint32_t random_chaser_colour() {
 void place_chaser(Chaser& chaser, const ScreenInfo& screen, const GameSettings& settings) {
     const float angle = stored_float(platform::random_number(next_number) * 6.282);
     const float dist = stored_float(std::floor(platform::random_number(next_number) * 120.0) + 122.4);
-    chaser.x = stored_float(screen.centre_x - std::sin(static_cast<double>(angle)) * dist);
-    chaser.y = stored_float(screen.centre_y - std::cos(static_cast<double>(angle)) * dist);
+    const exact::SinCos place = exact::sin_cos(static_cast<double>(angle));
+    chaser.x = stored_float(screen.centre_x - place.sin * dist);
+    chaser.y = stored_float(screen.centre_y - place.cos * dist);
     chaser.sway_min = stored_float(-147.69);
     chaser.sway_max = stored_float(147.69);
     chaser.jitter_seed = stored_float(platform::random_number(next_number));

@@ -36,10 +36,10 @@ def widened(rgb):
 
 
 class Server:
-    """tools/web/serve.py on the folder, on a free port."""
+    """tools/web/serve.py on the folder, on a free port or the one given."""
 
-    def __init__(self, folder):
-        self.process = subprocess.Popen([sys.executable, SERVE, "--port", "0", folder],
+    def __init__(self, folder, port=0):
+        self.process = subprocess.Popen([sys.executable, SERVE, "--port", str(port), folder],
                                         stdout=subprocess.PIPE, text=True)
         self.address = self.process.stdout.readline().strip()
         if not self.address.startswith("http://"):

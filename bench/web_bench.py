@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Measures the browser build: the site's sizes after gzip, the start in
-headless Chromium, the frame period and the renderer's CPU during a run,
+headless Chromium (from the network, and with none from the service
+worker's cache), the frame period and the renderer's CPU during a run,
 and the WebAssembly replay program's speed beside the native one's on the
 same script. Prints one line per figure:
 
@@ -59,9 +60,7 @@ WATCH_TITLE_PAGE = """
 """
 
 
-def start_ms(browser, address):
-    browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_TITLE_PAGE})
+def title_page_ms(browser, address):
     times = []
     for _ in range(START_LOADS):
         browser.driver.get(address)
@@ -70,6 +69,32 @@ def start_ms(browser, address):
             raise RuntimeError("no title page within 10 s")
         times.append(at)
     return statistics.median(times)
+
+
+def start_ms(browser, address):
+    """From the network (the service worker passed by, no HTTP cache)."""
+    browser.driver.execute_cdp_cmd("Network.enable", {})
+    browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    browser.driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_TITLE_PAGE})
+    return title_page_ms(browser, address)
+
+
+def offline_start_ms(browser, address):
+    """With no network, from the service worker's cache filled by a visit."""
+    browser.driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+    browser.driver.get(address)
+    kept = browser.await_condition("kept", lambda: browser.run(
+        "return navigator.serviceWorker.controller !== null"), 10)
+    if not kept:
+        raise RuntimeError("no service worker took the page within 10 s")
+    browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    try:
+        return title_page_ms(browser, address)
+    finally:
+        browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
 
 # A run -----------------------------------------------------------------------
@@ -167,12 +192,16 @@ def main():
     figure("web_wasm_kb", f"{wasm_kb:.1f}", "KiB")
     figure("web_js_kb", f"{js_kb:.1f}", "KiB")
     figure("web_page_kb", f"{gzip_kb(os.path.join(args.site, 'index.html')):.1f}", "KiB")
+    # Everything the page and its service worker load: the whole site.
+    site = [os.path.join(folder, name) for folder, _, names in os.walk(args.site) for name in names]
+    figure("web_site_kb", f"{sum(gzip_kb(path) for path in site):.1f}", "KiB")
 
     server = Server(args.site)
     browser = None
     try:
         browser = Browser()
         figure("web_start_ms", f"{start_ms(browser, server.address):.0f}", "ms")
+        figure("web_start_offline_ms", f"{offline_start_ms(browser, server.address):.0f}", "ms")
         periods, renderer, gpu = measure_run(browser, server.address)
         ordered = sorted(periods)
         figure("web_period_mean_ms", f"{statistics.fmean(periods):.3f}", "ms")

@@ -258,7 +258,8 @@ def frame_check(browser, address, checks, how):
         field = browser.driver.find_element("id", "field")
         field.click()
         field.send_keys(typed[-1])
-        checks.require(browser.run("return document.activeElement.id") == "field", f"{how}: the host's field has the keys")
+        checks.require(browser.run("return document.activeElement.id") == "field",
+                       f"{how}: the host's field has the keys")
         mouse_click(browser, *point)
     press_escape(browser)
     checks.check(browser.run("return document.getElementById('field').value") == "xy",

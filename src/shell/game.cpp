@@ -35,23 +35,31 @@ bool esc_down() { return platform::is_key_down(platform::scan::esc) == flag_true
 
 void set_title_left_observer(TitleLeftObserver observer) { title_left_observer = observer; }
 
-void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
+void set_screen_geometry(ScreenInfo& screen) {
     screen.width = game_screen_width;
     screen.height = game_screen_height;
     screen.centre_x = stored_int(screen.width * 0.5);
     screen.centre_y = stored_int(screen.height * 0.5);
-    platform::open_screen(screen.width, screen.height, 16, 1, true, 0);
-    for (ImageBuffer& thumbnail : records.thumbnail) {
-        thumbnail = platform::create_image(stored_int(screen.width / 4.0), stored_int(screen.height / 4.0),
-                                           0xFF000000u);
-    }
-    load_records(records);
+}
+
+void set_rule_constants(GameSettings& settings, RunState& run) {
     run.ring_radius = ring_radius;
     set_mode_entry(settings.modes[mode_escape], "ESCAPE", 81);
     set_mode_entry(settings.modes[mode_survival], "SURVIVAL", 9);
     set_mode_entry(settings.modes[mode_maxrun], "MAXRUN", 1);
     settings.mode = mode_escape;
     settings.contact_margin = contact_margin;
+}
+
+void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run) {
+    set_screen_geometry(screen);
+    platform::open_screen(screen.width, screen.height, 16, 1, true, 0);
+    for (ImageBuffer& thumbnail : records.thumbnail) {
+        thumbnail = platform::create_image(stored_int(screen.width / 4.0), stored_int(screen.height / 4.0),
+                                           0xFF000000u);
+    }
+    load_records(records);
+    set_rule_constants(settings, run);
 }
 
 void play_game(Player& player, ChaserArray& chasers, RecordTable& records, RunState& run,

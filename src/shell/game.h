@@ -15,7 +15,15 @@ constexpr std::int32_t game_screen_height = 480;
 // Plays the whole game; returns the process's exit status (always 0).
 int run_game();
 
+// Fills the records' constant parts, opens the screen, makes the three
+// thumbnails and loads the records.
 void start_up(ScreenInfo& screen, RecordTable& records, GameSettings& settings, RunState& run);
+
+// The two halves of start_up that touch nothing outside the records: the
+// screen geometry, and the rules' constants (ring radius, mode table, first
+// mode, contact margin). Tests build their records with these.
+void set_screen_geometry(ScreenInfo& screen);
+void set_rule_constants(GameSettings& settings, RunState& run);
 
 // The title screen and the runs, one after another, until the player quits,
 // on records that start_up has filled.

@@ -50,7 +50,7 @@ TEST_F(FrameAllocations, NoneOverTwoThousandFramesOfEveryStep) {
     RecordTable records{};
     ChaserArray chasers{};
     RunState run{};
-    run.ring_radius = 7;
+    run.ring_radius = game_test::start_up_ring_radius();
     run.chaser_count = 200;
     GameSettings settings = game_test::settings_for(mode_survival);
     settings.cursor_on = -1;

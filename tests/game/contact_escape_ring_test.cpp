@@ -23,8 +23,12 @@ TEST_F(Contact, ThresholdsAroundTheMarker) {
         std::int8_t expected;
     };
     const Case cases[] = {
-        {321.875f, 240.0f, -1},    // 1.875 < 1.8999999761581421
+        {321.85f, 240.0f, -1},     // 1.85 < 1.0 + 0.9f = 1.8999999761581421
+        {321.875f, 240.0f, -1},
         {321.90625f, 240.0f, 0},   // inside the box, beyond the distance
+        {321.95f, 240.0f, 0},
+        {320.0f, 238.15f, -1},     // the same on y, above the marker
+        {320.0f, 238.05f, 0},
         {320.0f, 242.0f, 0},       // 2.0 is not below 2.0
         {320.0f, 238.0f, 0},
         {318.125f, 240.0f, -1},
@@ -79,7 +83,7 @@ protected:
 
     void SetUp() override {
         HeadlessTest::SetUp();
-        run.ring_radius = 7;
+        run.ring_radius = game_test::start_up_ring_radius();
         run.chaser_count = 5;
         player.x = 320.0f;
         player.y = 240.0f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/game_records.h"
+#include "shell/game.h"
 #include "platform/internal/font_cp437.h"
 #include "platform/internal/headless.h"
 #include "platform/internal/script.h"
@@ -24,19 +25,28 @@ constexpr std::uint16_t rgb565(std::uint32_t colour) {
                                       ((colour >> 3) & 0x001Fu));
 }
 
-inline ScreenInfo standard_screen() { return ScreenInfo{640, 480, 320, 240}; }
+// The records as the game's own start-up fills them: its screen geometry, and
+// its rules' constants (mode table, contact margin, ring radius) with the
+// mode chosen.
+inline ScreenInfo standard_screen() {
+    ScreenInfo screen{};
+    set_screen_geometry(screen);
+    return screen;
+}
 
 inline GameSettings settings_for(std::uint8_t mode) {
     GameSettings settings{};
+    RunState run{};
+    set_rule_constants(settings, run);
     settings.mode = mode;
-    settings.contact_margin = 0.9f;
-    const char* names[] = {"ESCAPE", "SURVIVAL", "MAXRUN"};
-    const std::uint8_t starts[] = {81, 9, 1};
-    for (int i = 0; i < mode_count; ++i) {
-        std::snprintf(settings.modes[i].name, sizeof settings.modes[i].name, "%s", names[i]);
-        settings.modes[i].start_chasers = starts[i];
-    }
     return settings;
+}
+
+inline std::int32_t start_up_ring_radius() {
+    GameSettings settings{};
+    RunState run{};
+    set_rule_constants(settings, run);
+    return run.ring_radius;
 }
 
 // Script lines, e.g. "0 mouse 320 240 0".

@@ -47,7 +47,7 @@ protected:
         HeadlessTest::SetUp();
         ASSERT_TRUE(directory.made());
         platform::seed_random(2024);
-        run.ring_radius = 7;
+        run.ring_radius = game_test::start_up_ring_radius();
         run.chaser_count = 81;
         records.best[0] = records.best[1] = records.best[2] = 1000;  // no record is saved
         game_test::pointer_at(320, 240, 0);

@@ -161,66 +161,81 @@ TEST_F(Ring, ChaserCountStaysAtThreeHundred) {
     EXPECT_EQ(player.carried, 1);
 }
 
-// Where the placement rule puts the ring for the generator's next two draws.
-struct Place {
-    int x, y;
-};
-Place ring_place_for_next_draws() {
-    const float angle = static_cast<float>(platform::random_number(1.0f) * 6.283185307);
-    const float dist = static_cast<float>(platform::random_number(1.0f) * 240.0 + -24.0);
-    return {static_cast<int>(std::nearbyint(320 - std::sin(static_cast<double>(angle)) * dist)),
-            static_cast<int>(std::nearbyint(240 - std::cos(static_cast<double>(angle)) * dist))};
-}
-
-TEST_F(Ring, PlacedRingIsDrawnAndLiesInTheArena) {
-    for (int seed = 0; seed < 200; ++seed) {
-        platform::seed_random(seed);
-        const Place expected = ring_place_for_next_draws();
-        platform::seed_random(seed);
-        player.x = 0.0f;  // far from any place: the first attempt is taken
-        player.y = 0.0f;
-        run.ring_state = 0;
+// Ring places worked by hand from the first draws of seed 0 (from the
+// independent reference, tests/platform/random_expected.inc):
+//   draws 0x5481674D, 0x543BDDA3: angle float32(0.3300995 x 6.283185307) =
+//     2.0740767, dist float32(0.3290385 x 240 - 24) = 54.969234, so the
+//     centre is (320 - sin(angle) x dist, 240 - cos(angle) x dist) =
+//     (271.847, 266.512), taken to (272, 267);
+//   draws 0x8850CA87, 0xC28BC0BC: angle 3.3456879, dist 158.38680, centre
+//     (352.102, 395.099), taken to (352, 395).
+TEST_F(Ring, PlacedFromTwoDrawsAngleFirst) {
+    struct Case {
+        const char* what;
+        float marker_x, marker_y;
+        int ring_x, ring_y;
+    };
+    const Case cases[] = {
+        {"far from the marker: the first place", 0.0f, 0.0f, 272, 267},
+        {"8 from the marker: the first place", 264.0f, 267.0f, 272, 267},
+        {"on the marker: drawn again", 272.0f, 267.0f, 352, 395},
+        {"exactly 7 from the marker is not beyond it: drawn again", 272.0f, 260.0f, 352, 395},
+        {"7.5 from the marker: the first place", 272.0f, 259.5f, 272, 267},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::seed_random(0);
         platform::clear_screen();
+        player.x = c.marker_x;
+        player.y = c.marker_y;
+        run.ring_state = 0;
         update_ring(player, run, screen, game_test::settings_for(mode_survival));
-        ASSERT_EQ(run.ring_state, -1);
-        EXPECT_EQ(run.ring_x, expected.x);
-        EXPECT_EQ(run.ring_y, expected.y);
-        EXPECT_LE(std::hypot(run.ring_x - 320.0, run.ring_y - 240.0), 216.5);
-        EXPECT_EQ(game_test::pixel(run.ring_x + 7, run.ring_y), rgb565(0xFFE1E196u));
-        EXPECT_EQ(game_test::pixel(run.ring_x, run.ring_y - 7), rgb565(0xFFE1E196u));
+        EXPECT_EQ(run.ring_x, c.ring_x);
+        EXPECT_EQ(run.ring_y, c.ring_y);
     }
 }
 
-TEST_F(Ring, APlaceWithinTheRadiusOfTheMarkerIsDrawnAgain) {
-    platform::seed_random(7);
-    const Place first = ring_place_for_next_draws();
-    const Place second = ring_place_for_next_draws();
-    platform::seed_random(7);
-    player.x = static_cast<float>(first.x);  // right on the first place
-    player.y = static_cast<float>(first.y);
+TEST_F(Ring, APlacedRingIsDrawnInItsColour) {
+    platform::seed_random(0);
+    player.x = 0.0f;
+    player.y = 0.0f;
     run.ring_state = 0;
-    ASSERT_GT(std::hypot(second.x - player.x, second.y - player.y), 7.0)
-        << "the seed's second place lies away from the marker";
-    update_ring(player, run, screen, game_test::settings_for(mode_survival));
-    EXPECT_EQ(run.ring_x, second.x);
-    EXPECT_EQ(run.ring_y, second.y);
-    EXPECT_GT(std::hypot(run.ring_x - player.x, run.ring_y - player.y), 7.0);
+    update_ring(player, run, screen, game_test::settings_for(mode_escape));
+    EXPECT_EQ(run.ring_state, -1);
+    EXPECT_EQ(player.carried, 0);
+    // The outline of radius 7 around (272, 267); its centre stays black.
+    EXPECT_EQ(game_test::pixel(279, 267), rgb565(0xFFE1E196u));
+    EXPECT_EQ(game_test::pixel(265, 267), rgb565(0xFFE1E196u));
+    EXPECT_EQ(game_test::pixel(272, 260), rgb565(0xFFE1E196u));
+    EXPECT_EQ(game_test::pixel(272, 274), rgb565(0xFFE1E196u));
+    EXPECT_EQ(game_test::pixel(272, 267), 0);
+}
+
+TEST_F(Ring, PlacesLieWithinTheArena) {
+    // dist runs from -24 to 216: no ring centre lies farther out.
+    for (int seed = 0; seed < 200; ++seed) {
+        platform::seed_random(seed);
+        player.x = 0.0f;
+        player.y = 0.0f;
+        run.ring_state = 0;
+        update_ring(player, run, screen, game_test::settings_for(mode_survival));
+        ASSERT_EQ(run.ring_state, -1);
+        EXPECT_LE(std::hypot(run.ring_x - 320.0, run.ring_y - 240.0), 216.5) << "seed " << seed;
+    }
 }
 
 TEST_F(Ring, ARingPlacedBetweenSevenAndEightFromTheMarkerIsTakenAtOnce) {
-    platform::seed_random(11);
-    const Place place = ring_place_for_next_draws();
-    platform::seed_random(11);
-    player.x = static_cast<float>(place.x) + 7.5f;
-    player.y = static_cast<float>(place.y);
+    platform::seed_random(0);  // the first place is (272, 267)
+    player.x = 272.0f;
+    player.y = 259.5f;
     run.ring_state = 0;
     run.chaser_count = 5;
     update_ring(player, run, screen, game_test::settings_for(mode_maxrun));
-    EXPECT_EQ(run.ring_x, place.x);
+    EXPECT_EQ(run.ring_x, 272);
     EXPECT_EQ(player.carried, 1);
     EXPECT_EQ(run.ring_state, 0);
     EXPECT_EQ(run.chaser_count, 6);
-    EXPECT_EQ(game_test::pixel(place.x + 7, place.y), 0) << "drawn and erased in the same call";
+    EXPECT_EQ(game_test::pixel(279, 267), 0) << "drawn and erased in the same call";
 }
 
 }  // namespace

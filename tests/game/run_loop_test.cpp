@@ -324,27 +324,30 @@ TEST_F(RunSetUp, ChasersOnTheBandAroundTheArena) {
     }
 }
 
-TEST_F(RunSetUp, FirstChaserFollowsTheDrawOrder) {
-    platform::seed_random(3);
-    const double arena = platform::random_number(1.0f);
-    const double r1 = platform::random_number(1.0f);
-    const double r2 = platform::random_number(1.0f);
-    const double r3 = platform::random_number(1.0f);
-    const double r4 = platform::random_number(1.0f);
-    const double r5 = platform::random_number(1.0f);
-    const double r6 = platform::random_number(1.0f);
-    (void)arena;
-    platform::seed_random(3);
+// Seed 0's first draws (the independent reference,
+// tests/platform/random_expected.inc), worked by hand through the set-up:
+//   0x5481674D = 0.3300995: the arena's green floor(18.155) + 200 = 218;
+//   0x543BDDA3 = 0.3290385: angle float32(x 6.282) = 2.0670197;
+//   0x8850CA87 = 0.5324828: dist floor(63.898) + 122.4 = 185.4 (float32
+//     185.39999), so x = 320 - sin(angle) x dist = 156.96167 and
+//     y = 240 - cos(angle) x dist = 328.27039 (left of and below the centre);
+//   0xC28BC0BC = 0.7599450: the jitter seed;
+//   0xA47996DA = 0.6424803: speed 0.6424803 x 0.8 + 0.2 = 0.71398425;
+//   0xA7180DFD = 0.6527108 > 0.5: sway_dir -1;
+//   0x4BAD33D5 = 0.2956116: green floor(29.56) + 150 = 179 = 0xB3.
+TEST_F(RunSetUp, FirstChaserFromSeedZerosDraws) {
+    platform::seed_random(0);
     set_up_run(player, chasers, screen, game_test::settings_for(mode_escape));
     const Chaser& c = chasers[1];
-    const float angle = static_cast<float>(r1 * 6.282);
-    const float dist = static_cast<float>(std::floor(r2 * 120.0) + 122.4);
-    EXPECT_EQ(c.x, static_cast<float>(320 - std::sin(static_cast<double>(angle)) * dist));
-    EXPECT_EQ(c.y, static_cast<float>(240 - std::cos(static_cast<double>(angle)) * dist));
-    EXPECT_EQ(c.jitter_seed, static_cast<float>(r3));
-    EXPECT_EQ(c.speed, static_cast<float>(r4 * 0.8 + 0.2));
-    EXPECT_EQ(c.sway_dir, r5 > 0.5 ? -1 : 1);
-    EXPECT_EQ(c.colour, 0xFFCD00CDu + static_cast<std::uint32_t>(std::floor(r6 * 100.0) + 150) * 0x100u);
+    EXPECT_EQ(c.x, 156.961669921875f);
+    EXPECT_EQ(c.y, 328.2703857421875f);
+    EXPECT_EQ(c.jitter_seed, 0.7599449753761292f);
+    EXPECT_EQ(c.speed, 0.7139842510223389f);
+    EXPECT_EQ(c.sway_dir, -1);
+    EXPECT_EQ(c.colour, 0xFFCDB3CDu);
+    EXPECT_EQ(c.sway_min, -147.69000244140625f);
+    EXPECT_EQ(c.sway_max, 147.69000244140625f);
+    EXPECT_EQ(game_test::pixel(320, 0), rgb565(0xFF00DA00u)) << "the arena outline's top, green 218";
 }
 
 TEST_F(RunSetUp, SixDrawsPerChaserOnlyWhileTheDirectionIsUnset) {

@@ -1,33 +1,58 @@
 // The credits: five lines and a wait that a key stroke cuts short.
 #include "shell/credits_screen.h"
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include "game/game_fixture.h"
 
 namespace {
 
-using game_test::cells_showing;
 using game_test::text_cells;
 
 class CreditsScreen : public game_test::HeadlessTest {};
 
-TEST_F(CreditsScreen, FiveLinesInTheirPlacesAndColours) {
+// What each text cell of the top rows shows: '.' an empty cell, else the
+// letter of the one colour its lit pixels have (a 0xFFC89696, b 0xFF787832,
+// c 0xFF96FA96, d 0xFFA0BEFA, e 0xFFE1E196, '?' any other or a mix).
+std::string cell_colours(int row) {
+    const std::pair<char, std::uint32_t> colours[] = {
+        {'a', 0xFFC89696u}, {'b', 0xFF787832u}, {'c', 0xFF96FA96u}, {'d', 0xFFA0BEFAu}, {'e', 0xFFE1E196u}};
+    std::string cells;
+    for (int column = 1; column <= 80; ++column) {
+        std::set<std::uint16_t> lit;
+        for (const std::uint16_t value : text_cells(row, column, 1)) {
+            if (value != 0) {
+                lit.insert(value);
+            }
+        }
+        char shown = lit.empty() ? '.' : '?';
+        for (const auto& [letter, colour] : colours) {
+            if (lit.size() == 1 && *lit.begin() == game_test::rgb565(colour)) {
+                shown = letter;
+            }
+        }
+        cells += shown;
+    }
+    return cells;
+}
+
+TEST_F(CreditsScreen, FiveLinesInTheTopThreeRows) {
     platform::set_pixel(600.0f, 400.0f, 0xFFFFFFFFu);
     credits_screen();
-    struct Line {
-        int row, column;
-        std::uint32_t colour;
-        std::string_view text;
+    // Row 1: "Quillmarch" in columns 1-10, "Meadows' Crossing v1.0" in 12-33,
+    // "by Lanternfish Studio" in 35-55; row 2 "based on village catchers"
+    // (1-25); row 3 "dedicated to parlour croquet" (1-28). Blanks are empty.
+    const std::string rows[] = {
+        "aaaaaaaaaa.bbbbbbbb.bbbbbbbb.bbbb.cc.ccccccccccc.cccccc",
+        "ddddd.dd.ddddddd.dddddddd",
+        "eeeeeeeee.ee.eeeeeee.eeeeeee",
+        "",
     };
-    const Line lines[] = {
-        {1, 1, 0xFFC89696u, "Quillmarch"},
-        {1, 12, 0xFF787832u, "Meadows' Crossing v1.0"},
-        {1, 35, 0xFF96FA96u, "by Lanternfish Studio"},
-        {2, 1, 0xFFA0BEFAu, "based on village catchers"},
-        {3, 1, 0xFFE1E196u, "dedicated to parlour croquet"},
-    };
-    for (const Line& line : lines) {
-        EXPECT_EQ(text_cells(line.row, line.column, line.text.size()), cells_showing(line.text, line.colour))
-            << line.text;
+    for (int row = 1; row <= 4; ++row) {
+        const std::string& shown = rows[row - 1];
+        EXPECT_EQ(cell_colours(row), shown + std::string(80 - shown.size(), '.')) << "row " << row;
     }
     EXPECT_EQ(game_test::pixel(600, 400), 0) << "the screen was cleared";
 }

@@ -85,6 +85,34 @@ TEST_F(ChaserMotion, AStepAwayFromTheMarkerLargerThanTheGapBecomesTheGap) {
     EXPECT_EQ(first().last_y, 100.0f);
 }
 
+TEST_F(ChaserMotion, OnlyAStepLongerThanTheGapIsCut) {
+    // Right of the still marker at (100, 100) and level on y, so the heading
+    // is the float32 pi: cos -1, and the step on x is
+    //   -sway_offset - ((240 - gap) / 480)^2,
+    // with sway_offset = 0.0067709 x sway after this frame's swing step.
+    // Sway 73: 0.49428 + 0.24792 (gap 1) or 0.24896 (gap 0.5), toward the
+    // marker; sway -148: -1.00210 + the pull, away from it. Only a step longer
+    // than the gap becomes the gap; the speed 0.5 halves the move.
+    struct Case {
+        float gap, sway;
+        std::int8_t sway_dir;
+        double expected_x;
+    };
+    const Case cases[] = {
+        {1.0f, 72.0f, 1, 101.0 - 0.5 * 0.74220},    // toward, shorter than the gap: kept
+        {0.5f, 72.0f, 1, 100.5 - 0.5 * 0.5},        // toward, longer: the gap
+        {1.0f, -147.0f, -1, 101.0 + 0.5 * 0.75418}, // away, shorter than the gap: kept
+        {0.5f, -147.0f, -1, 100.5 - 0.5 * 0.5},     // away, longer: the gap, toward
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << ", sway " << c.sway);
+        place_first(100.0f + c.gap, 100.0f, c.sway, c.sway_dir, 0.5f);
+        move_chasers(marker, chasers, run);
+        EXPECT_NEAR(first().x, c.expected_x, 2e-5);
+        EXPECT_EQ(first().y, 100.0f);
+    }
+}
+
 TEST_F(ChaserMotion, NeverCrossesTheMarkersCoordinate) {
     for (int start = 0; start < 60; ++start) {
         place_first(100.0f + 0.05f * static_cast<float>(start), 100.0f - 0.03f * static_cast<float>(start),
@@ -194,6 +222,13 @@ TEST_F(ChaserMotion, ScatterAgainstTheMarkersTurn) {
         {"turned", 101.0f, 100.0f, 101.0f, 110.0f - 9.0f},
         // Still, then (+0.5, 0): quotient +1, thrown by its distance (9.5).
         {"started", 100.0f, 100.0f, 100.5f, 110.0f - 9.5f},
+        // Moved (+1, 0) then (-1, 0): quotient -1, thrown by its distance
+        // (11) toward +x.
+        {"turned back", 99.0f, 100.0f, 99.0f, 110.0f + 11.0f},
+        // Moved (+2, 0) then (-1, 0): (-2 - 1) / (2 + 1) = -1 as well.
+        {"turned back slower", 98.0f, 100.0f, 99.0f, 110.0f + 11.0f},
+        // Moved (+1, 0) then (+3, 0): (-1 + 3) / (1 + 3) = 0.5 of 6.
+        {"sped up", 100.0f, 101.0f, 104.0f, 110.0f - 3.0f},
     };
     for (const ScatterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +244,22 @@ TEST_F(ChaserMotion, ScatterAgainstTheMarkersTurn) {
         EXPECT_EQ(first().last_x, 1.0f);
         EXPECT_EQ(first().last_y, 2.0f);
     }
+}
+
+TEST_F(ChaserMotion, ScatterOnYUsesTheSameDistance) {
+    // Steady on x (+1, +1), turned on y (-1 then +1): the chaser, 3 right of
+    // and 4 below the marker's latest place (100, 101), is 5 from it and is
+    // thrown by those 5 toward -y; x stays.
+    marker.prior_x = 98.0f;
+    marker.last_x = 99.0f;
+    marker.x = 100.0f;
+    marker.prior_y = 101.0f;
+    marker.last_y = 100.0f;
+    marker.y = 101.0f;
+    place_first(103.0f, 105.0f, 0.0f, 1, 0.5f);
+    scatter_chasers(marker, chasers, run);
+    EXPECT_EQ(first().x, 103.0f);
+    EXPECT_EQ(first().y, 100.0f);
 }
 
 TEST_F(ChaserMotion, ScatterMovesTheWhiteChaserToo) {

@@ -45,6 +45,17 @@ TEST_F(Contact, ThresholdsAroundTheMarker) {
     }
 }
 
+TEST_F(Contact, ExactlyTheContactDistanceIsNoContact) {
+    // 1.0 + 0.9f = 1.89999997615814208984375 is itself a float32: a chaser
+    // that far from a marker at the origin is not within it.
+    run.chaser_count = 2;
+    chasers[1].x = 1.89999997615814208984375f;
+    chasers[1].y = 0.0f;
+    EXPECT_EQ(test_contact(0.0f, 0.0f, chasers, run, settings), 0);
+    chasers[1].x = std::nextafter(chasers[1].x, 0.0f);
+    EXPECT_EQ(test_contact(0.0f, 0.0f, chasers, run, settings), -1);
+}
+
 TEST_F(Contact, TheHighestActiveChaserNeverCaptures) {
     for (int i = 1; i <= 3; ++i) {
         chasers[static_cast<std::size_t>(i)].x = 320.0f;

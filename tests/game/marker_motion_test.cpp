@@ -180,15 +180,17 @@ TEST_F(MarkerMotion, RightButtonRightAfterALeftPressHoldsTheMarkerStill) {
 }
 
 TEST_F(MarkerMotion, HistoryKeepsTheLastTwoPositions) {
-    pointer_at(620, 240, 0);
+    pointer_at(620, 0, 0);  // full speed right and up
     move_marker(player, screen);
-    const float first = player.x;
+    const float first_x = player.x;
+    const float first_y = player.y;
     move_marker(player, screen);
     EXPECT_EQ(player.prior_x, 320.0f);
-    EXPECT_EQ(player.last_x, first);
+    EXPECT_EQ(player.last_x, first_x);
     EXPECT_EQ(player.prior_y, 240.0f);
-    EXPECT_EQ(player.last_y, 240.0f);
-    EXPECT_EQ(player.x, after_move(first, 10.000457f));
+    EXPECT_EQ(player.last_y, first_y);
+    EXPECT_EQ(player.x, after_move(first_x, 10.000457f));
+    EXPECT_EQ(player.y, after_move(first_y, -10.000457f));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "play/run_end.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "game_fixture.h"
 #include "records/records_fixture.h"
@@ -112,6 +114,34 @@ TEST_F(RunEnd, TallyPositionsRunDownColumnsOfThirty) {
     EXPECT_EQ(pixel(10 + 5, 470), rgb565(banked_colour));  // circle 23, the last one seen
 }
 
+TEST_F(RunEnd, TheSeventhColumnStartsAtCircle210) {
+    // Circle i at (20 x floor(i / 30) + 10, 20 x (i mod 30) + 10): 203 at
+    // (130, 470), the lowest one seen of the seventh column (180 to 209);
+    // 210 opens the eighth at (150, 10).
+    escape_outside();
+    player.carried = 210;
+    answer_with(1);
+    end_run(player, records, screen, settings, run);
+    EXPECT_EQ(pixel(130 - 5, 470), rgb565(banked_colour));  // circle 203
+    EXPECT_EQ(pixel(130 - 5, 10), rgb565(banked_colour));   // circle 180
+    EXPECT_EQ(pixel(150 - 5, 10), rgb565(banked_colour));   // circle 210
+    EXPECT_EQ(pixel(150 - 5, 30), 0) << "no circle 211";
+}
+
+TEST_F(RunEnd, ACaptureRestartsTheSwarmOfItsOwnMode) {
+    const std::pair<std::uint8_t, std::int32_t> cases[] = {
+        {mode_escape, 81}, {mode_survival, 9}, {mode_maxrun, 1}};
+    for (const auto& [mode, start_chasers] : cases) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        settings = game_test::settings_for(mode);
+        run.chaser_count = 120;
+        capture_inside();
+        answer_with(1);
+        end_run(player, records, screen, settings, run);
+        EXPECT_EQ(run.chaser_count, start_chasers);
+    }
+}
+
 TEST_F(RunEnd, ANewBestScoreIsSavedOnlyWhenStrictlyGreater) {
     struct Case {
         std::int32_t best_before;
@@ -139,6 +169,10 @@ TEST_F(RunEnd, ANewBestScoreIsSavedOnlyWhenStrictlyGreater) {
             ASSERT_EQ(file->size(), 388u);
             EXPECT_EQ(records_test::Bytes(file->begin() + 384, file->end()), records_test::le32(c.banked));
             EXPECT_EQ(game_test::text_cells(10, 1, 8), game_test::cells_showing("saving..", banked_colour));
+        } else {
+            // Right of the first column of circles (x up to 15) row 10 stays
+            // black: no "saving..".
+            EXPECT_EQ(game_test::text_cells(10, 3, 6), std::vector<std::uint16_t>(6 * 8 * 8, 0));
         }
         std::filesystem::remove("high.dat");
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 
 #include "game_fixture.h"
@@ -122,6 +123,61 @@ TEST_F(RunLoop, TheFirstFramePlacesTheRingAndDrawsTheCursorMarker) {
         press("esc", true);
     };
     play();
+}
+
+TEST_F(RunLoop, TheMarkerIsDrawnOverTheChasersAndTheRingStepOverTheMarker) {
+    start_run();
+    keep_the_swarm_away();
+    // The white chaser, which cannot capture, right on the still marker: level
+    // on both axes it does not move.
+    chasers[81].x = chasers[81].last_x = 320.0f;
+    chasers[81].y = chasers[81].last_y = 240.0f;
+    run.ring_state = -2;  // no ring in the way
+    play_one_frame();
+    EXPECT_EQ(pixel(320, 240), rgb565(0xFFA0BEFAu)) << "the marker over the white chaser";
+
+    // A ring 7 to the right is collected in this frame; its outline, erased
+    // in black, runs through the marker's centre but not its right arm.
+    run.ring_state = -1;
+    run.ring_x = 327;
+    run.ring_y = 240;
+    play_one_frame();
+    EXPECT_EQ(player.carried, 1);
+    EXPECT_EQ(pixel(320, 240), 0) << "the ring's erase over the marker";
+    EXPECT_EQ(pixel(321, 240), rgb565(0xFFA0BEFAu));
+}
+
+TEST_F(RunLoop, TheCursorMarkerIsErasedInBlackBeforeTheReading) {
+    settings.cursor_on = -1;
+    start_run();
+    keep_the_swarm_away();
+    play_one_frame();
+    ASSERT_EQ(pixel(323, 240), rgb565(0xFF64FA64u));
+    game_test::pointer_at(400, 300, 0);
+    play_one_frame();
+    for (const auto& [x, y] : {std::pair{323, 240}, {317, 240}, {320, 243}, {320, 237}}) {
+        EXPECT_EQ(pixel(x, y), 0) << x << ", " << y;
+    }
+    EXPECT_EQ(pixel(403, 300), rgb565(0xFF64FA64u));
+}
+
+TEST_F(RunLoop, AScatterFollowsThePursuitOnceInTheFrameOfThePress) {
+    start_run();
+    keep_the_swarm_away();
+    put_first_chaser_at(100.0f, 240.0f);
+    run.ring_state = -2;
+    // From rest the marker starts right with the left button: the quotient is
+    // +1, so chaser 1 is thrown by its whole distance toward -x, after its
+    // pursuit step (which kept its place before the frame in last_x).
+    game_test::pointer_at(620, 240, 1);
+    play_one_frame();
+    EXPECT_EQ(chasers[1].last_x, 100.0f);
+    EXPECT_LT(chasers[1].x, -100.0f);
+    EXPECT_EQ(player.scatter_flag, 0);
+    const float thrown_to = chasers[1].x;
+    play_one_frame();  // the button still held: no second scatter
+    EXPECT_GT(chasers[1].x, thrown_to);
+    EXPECT_LT(chasers[1].x, thrown_to + 1.0f);
 }
 
 TEST_F(RunLoop, ContactInTwoFramesInARowCaptures) {

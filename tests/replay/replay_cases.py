@@ -19,6 +19,7 @@ sys.dont_write_bytecode = True  # leave no cache beside the sources
 from replay_command_line_cases import case_errors, case_seed_line
 from replay_esc_credits_cases import case_credits, case_esc
 from replay_golden import GOLDEN, case_golden
+from replay_records import RECORDS, case_record
 from replay_play_cases import case_back_to_title, case_escape_capture, case_maxrun, case_road
 from replay_support import CheckFailed, Checker
 
@@ -40,8 +41,10 @@ def main():
     parser.add_argument("--runner", action="append", default=[],
                         help="a program (then its arguments, one per --runner) that runs the replay program")
     parser.add_argument("--source", required=True, help="the top of the source tree")
-    parser.add_argument("--regenerate", action="store_true", help="golden cases: write the trace instead")
-    parser.add_argument("case", help=" ".join(list(CASES) + [f"golden:{name}" for name in GOLDEN]))
+    parser.add_argument("--regenerate", action="store_true",
+                        help="golden and record cases: write the trace or the record instead")
+    parser.add_argument("case", help=" ".join(list(CASES) + [f"golden:{name}" for name in GOLDEN] +
+                                              [f"record:{name}" for name in RECORDS]))
     args = parser.parse_args()
     args.replay = args.runner + [os.path.abspath(args.replay)]
     args.source = os.path.abspath(args.source)
@@ -49,6 +52,8 @@ def main():
     try:
         if args.case.startswith("golden:"):
             case_golden(c, args, args.case.split(":", 1)[1], args.regenerate)
+        elif args.case.startswith("record:"):
+            case_record(c, args, args.case.split(":", 1)[1], args.regenerate)
         else:
             CASES[args.case](c, args)
     except CheckFailed as stop:

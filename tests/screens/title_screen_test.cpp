@@ -3,6 +3,8 @@
 #include "shell/title_screen.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "game/game_fixture.h"
 
@@ -138,6 +140,24 @@ TEST_F(TitleScreen, ModeLineAndPromptAfterAModePress) {
     // "ESCAPE" over "SURVIVAL" leaves nothing of the longer name.
     EXPECT_EQ(text_cells(3, 38, 37), cells_showing("ESCAPE" + std::string(31, ' '), mode_line_colour));
     EXPECT_EQ(text_cells(17, 20, 18), cells_showing("press 1 for cursor", mode_line_colour));
+}
+
+TEST_F(TitleScreen, TheModeLinePaintsColumns38To74OverThePointer) {
+    // A button held in the mode zone prints the line on every pass, after the
+    // pointer's four white pixels are drawn: those in row 3 become part of
+    // the line's cells, black where its name field (38 to 69) or its five
+    // blanks (70 to 74) have no glyph.
+    const std::pair<int, int> pointers[] = {{500, 20}, {587, 20}};  // columns 63 and 74
+    for (const auto& [x, y] : pointers) {
+        SCOPED_TRACE(x);
+        SetUp();
+        visit("0 mouse 600 100 0\n800 mouse " + std::to_string(x) + " " + std::to_string(y) + " 1\n", 900);
+        EXPECT_EQ(settings.mode, mode_escape);
+        EXPECT_EQ(pixel(x + 3, y), 0);
+        EXPECT_EQ(pixel(x - 3, y), 0);
+        EXPECT_EQ(pixel(x, y + 3), 0);
+        EXPECT_EQ(pixel(x, y - 3), 0);
+    }
 }
 
 TEST_F(TitleScreen, PromptKeepsItsColourWithoutAModePress) {

@@ -31,6 +31,8 @@ import tempfile
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNIT_PROGRAMS = ["tests/game/game_tests", "tests/screens/screens_tests", "tests/records/records_tests"]
 TARGETS = [os.path.basename(p) for p in UNIT_PROGRAMS] + ["loopchase-replay"]
+UNIT_TIMEOUT = 60  # seconds; the unit programs take well under one
+WHOLE_GAME_TIMEOUT = 120  # seconds per whole-game test
 
 
 def read_list(path):
@@ -66,18 +68,28 @@ def build(copy, jobs):
 
 
 def failing_unit_tests(copy):
+    """The failed tests of the unit programs; a program that hangs or dies
+    counts as one failure of its own."""
     failed = []
     for program in UNIT_PROGRAMS:
-        result = subprocess.run([os.path.join(copy, "build/release", program), "--gtest_brief=1"],
-                                cwd=os.path.join(copy, "build/release", os.path.dirname(program)),
-                                capture_output=True, text=True, timeout=600)
-        failed += re.findall(r"^\[  FAILED  \] (\S+\.\S+)", result.stdout, re.M)
+        name = os.path.basename(program)
+        try:
+            result = subprocess.run([os.path.join(copy, "build/release", program), "--gtest_brief=1"],
+                                    cwd=os.path.join(copy, "build/release", os.path.dirname(program)),
+                                    capture_output=True, text=True, timeout=UNIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            failed.append(f"{name} (hangs)")
+            continue
+        found = re.findall(r"^\[  FAILED  \] (\S+\.\S+)", result.stdout, re.M)
+        if result.returncode != 0 and not found:
+            found = [f"{name} (ends with status {result.returncode})"]
+        failed += found
     return sorted(set(failed))
 
 
 def failing_whole_game_tests(copy, jobs):
     result = subprocess.run(["ctest", "--test-dir", "build/release", "-L", "replay|rules", "-j", str(jobs),
-                             "--timeout", "600"], cwd=copy, capture_output=True, text=True)
+                             "--timeout", str(WHOLE_GAME_TIMEOUT)], cwd=copy, capture_output=True, text=True)
     tail = result.stdout.partition("The following tests FAILED:")[2]
     return re.findall(r"^\s*\d+ - (\S+) \(", tail, re.M)
 

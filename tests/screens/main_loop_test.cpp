@@ -2,6 +2,8 @@
 // played whole through the headless platform.
 #include "shell/game.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,6 +97,40 @@ protected:
 
     static bool esc_down() { return platform::is_key_down(platform::scan::esc) == -1; }
 };
+
+TEST_F(MainLoop, StartUpFillsTheRecords) {
+    platform::headless::reset();
+    start_up(screen, records, settings, run);
+    EXPECT_EQ(screen.width, 640);
+    EXPECT_EQ(screen.height, 480);
+    EXPECT_EQ(screen.centre_x, 320);
+    EXPECT_EQ(screen.centre_y, 240);
+    EXPECT_EQ(run.ring_radius, 7);
+    EXPECT_EQ(settings.mode, 0);
+    EXPECT_EQ(settings.contact_margin, 0.89999997615814208984375f);
+    EXPECT_EQ(settings.cursor_on, 0);
+    const struct {
+        const char* name;
+        int start_chasers;
+    } modes[] = {{"ESCAPE", 81}, {"SURVIVAL", 9}, {"MAXRUN", 1}};
+    for (int i = 0; i < mode_count; ++i) {
+        char name[33] = {};
+        std::snprintf(name, sizeof name, "%s", modes[i].name);
+        EXPECT_EQ(std::memcmp(settings.modes[i].name, name, sizeof name), 0) << "zero-filled name " << i;
+        EXPECT_EQ(settings.modes[i].start_chasers, modes[i].start_chasers);
+        // A 160 x 120 black image: its last pixel blits, the next ones do not.
+        platform::clear_screen();
+        platform::set_pixel(records.thumbnail[i], 159.0f, 119.0f, 0xFFFFFFFFu);
+        platform::set_pixel(records.thumbnail[i], 160.0f, 119.0f, 0xFFFFFFFFu);
+        platform::set_pixel(records.thumbnail[i], 159.0f, 120.0f, 0xFFFFFFFFu);
+        platform::blit_image(0.0f, 0.0f, records.thumbnail[i]);
+        EXPECT_EQ(game_test::pixel(159, 119), 0xFFFF);
+        EXPECT_EQ(game_test::pixel(160, 119), 0);
+        EXPECT_EQ(game_test::pixel(159, 120), 0);
+        EXPECT_EQ(game_test::pixel(158, 119), 0);
+        platform::destroy_image(records.thumbnail[i]);
+    }
+}
 
 TEST_F(MainLoop, EscOnTheTitleScreenPlaysOneFrameAndEnds) {
     play("0 mouse 600 100 0\n800 press esc\n");

@@ -225,22 +225,28 @@ TEST_F(RunLoop, OneFrameOfContactOnlyArmsTheRule) {
 TEST_F(RunLoop, AFrameOfBothCaptureAndEscapeEndsTheRunOnce) {
     // Contact is armed inside the arena; then marker and chaser are put
     // outside it together, so the contact rule ends the run and the escape
-    // test would end it again.
-    game_test::load_script("200 mouse 320 240 1\n250 mouse 320 240 0\n");
-    player.banked = 2;
-    player.streak_best = 4;
-    start_run();
-    EXPECT_FALSE(play_one_frame());
-    put_first_chaser_at(320.0f, 240.0f);
-    EXPECT_FALSE(play_one_frame());
-    ASSERT_EQ(player.contact_flag, -1);
-    player.x = player.last_x = 600.0f;
-    put_first_chaser_at(600.0f, 240.0f);
-    player.carried = 3;
-    EXPECT_TRUE(play_one_frame());
-    EXPECT_EQ(run.end_code, -1);
-    EXPECT_EQ(player.banked, 5) << "the rings are banked once";
-    EXPECT_EQ(player.streak_best, 5);
+    // test would end it again, whichever button answered the results screen.
+    const std::pair<int, std::int8_t> answers[] = {{1, -1}, {2, -2}};
+    for (const auto& [button, end_code] : answers) {
+        SCOPED_TRACE(button);
+        SetUp();
+        game_test::load_script("200 mouse 320 240 " + std::to_string(button) + "\n250 mouse 320 240 0\n");
+        player = Player{};
+        player.banked = 2;
+        player.streak_best = 4;
+        start_run();
+        EXPECT_FALSE(play_one_frame());
+        put_first_chaser_at(320.0f, 240.0f);
+        EXPECT_FALSE(play_one_frame());
+        ASSERT_EQ(player.contact_flag, -1);
+        player.x = player.last_x = 600.0f;
+        put_first_chaser_at(600.0f, 240.0f);
+        player.carried = 3;
+        EXPECT_TRUE(play_one_frame());
+        EXPECT_EQ(run.end_code, end_code);
+        EXPECT_EQ(player.banked, 5) << "the rings are banked once";
+        EXPECT_EQ(player.streak_best, 5);
+    }
 }
 
 TEST_F(RunLoop, LeavingTheArenaEndsTheRunAsAnEscape) {

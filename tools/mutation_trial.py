@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Tries small changes of the game's rules against the tests, one at a time.
 
-    tools/mutation_trial.py [--jobs N] [--only TEXT] [--list FILE] [--keep]
+    tools/mutation_trial.py [--jobs N] [--only TEXT] [--list FILE] [--keep] [--records-only]
 
 Each change of the list (tools/mutations.txt by default) is made in a copy of
 the tree, which is built (release) and tested: first the unit tests of the
 game, the screens and the records, then, when they all pass, the whole-game
-tests (`ctest -L "replay|rules"`). A change that no test notices survives;
-the report names, for every change, the first tests that failed.
+tests (`ctest -L replay`); with --records-only the regression records
+alone, to see what they catch by themselves. A change that no test notices
+survives; the report names, for every change, the first tests that failed.
 
 This is a tool for whoever writes tests, not a test: nothing in CI runs it.
-A full trial of the list takes some minutes with two copies building side by
-side (--jobs 2, three build jobs each).
+A full trial of the list takes about a quarter of an hour with two copies
+building side by side (--jobs 2, three build jobs each).
 
 The list has one change per block: a line `FILE` (relative to the top of
 the tree), a line `- OLD` and a line `+ NEW`, where OLD must occur exactly
@@ -87,27 +88,29 @@ def failing_unit_tests(copy):
     return sorted(set(failed))
 
 
-def failing_whole_game_tests(copy, jobs):
-    result = subprocess.run(["ctest", "--test-dir", "build/release", "-L", "replay|rules", "-j", str(jobs),
+def failing_whole_game_tests(copy, jobs, names=None):
+    which = ["-R", names] if names else ["-L", "replay"]
+    result = subprocess.run(["ctest", "--test-dir", "build/release", *which, "-j", str(jobs),
                              "--timeout", str(WHOLE_GAME_TIMEOUT)], cwd=copy, capture_output=True, text=True)
     tail = result.stdout.partition("The following tests FAILED:")[2]
     return re.findall(r"^\s*\d+ - (\S+) \(", tail, re.M)
 
 
-def verdict(copy, jobs):
+def verdict(copy, jobs, records_only=False):
     if not build(copy, jobs):
         return "does not build", []
-    failed = failing_unit_tests(copy)
-    if not failed:
-        failed = failing_whole_game_tests(copy, jobs)
+    if records_only:
+        failed = failing_whole_game_tests(copy, jobs, "replay_record")
+    else:
+        failed = failing_unit_tests(copy) or failing_whole_game_tests(copy, jobs)
     return ("caught" if failed else "SURVIVES"), failed
 
 
-def try_changes(changes, jobs, keep):
+def try_changes(changes, jobs, keep, records_only):
     work = tempfile.mkdtemp(prefix="loopchase-mutation-")
     try:
         copy = make_copy(work)
-        status, failed = verdict(copy, jobs)
+        status, failed = verdict(copy, jobs, records_only)
         if failed or status != "SURVIVES":
             return [(None, f"the unchanged tree fails: {status} {failed}", [])]
         results = []
@@ -120,7 +123,7 @@ def try_changes(changes, jobs, keep):
                 continue
             with open(path, "w") as f:
                 f.write(original.replace(change["old"], change["new"]))
-            results.append((change, *verdict(copy, jobs)))
+            results.append((change, *verdict(copy, jobs, records_only)))
             with open(path, "w") as f:
                 f.write(original)
             print(f"{results[-1][1]:>14}  {change['file']}: {change['old'].strip()[:60]}", file=sys.stderr)
@@ -136,13 +139,15 @@ def main():
     parser.add_argument("--only", help="only the changes whose file or text holds this")
     parser.add_argument("--list", default=os.path.join(TOP, "tools", "mutations.txt"))
     parser.add_argument("--keep", action="store_true", help="keep the copies")
+    parser.add_argument("--records-only", action="store_true",
+                        help="only the regression records judge (what they catch on their own)")
     args = parser.parse_args()
     changes = read_list(args.list)
     if args.only:
         changes = [c for c in changes if args.only in c["file"] or args.only in c["old"]]
     shares = [changes[i::args.jobs] for i in range(args.jobs)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = [r for part in pool.map(lambda s: try_changes(s, 3, args.keep), shares) for r in part]
+        results = [r for part in pool.map(lambda s: try_changes(s, 3, args.keep, args.records_only), shares) for r in part]
     survivors = 0
     for change, status, failed in sorted(results, key=lambda r: r[0]["line"] if r[0] else 0):
         if change is None:

@@ -119,6 +119,16 @@ def write_record(path, name, entries):
             f.write(f"{what} {value}\n")
 
 
+def difference(expected, played):
+    """The first entry that differs, in words."""
+    words = expected[0].split()
+    if len(words) == 8 and words[2] == "trace":
+        first = int(words[3])
+        return (f"game {words[1]}: trace lines {first} to {first + BLOCK - 1} differ; in the record they begin "
+                f"at run {words[5]}, frame {words[7]} (played: \"{played[0]}\")")
+    return f"kept \"{' '.join(expected)}\", played \"{' '.join(played)}\""
+
+
 def case_record(c, args, name, regenerate=False):
     """Long play of a mode, its trace, shots and record files against the
     digests kept under records/."""
@@ -129,10 +139,9 @@ def case_record(c, args, name, regenerate=False):
         print(f"wrote {record_path(args, name)}")
         return
     kept = read_record(record_path(args, name))
-    for index, (played, expected) in enumerate(zip(entries, kept)):
+    for played, expected in zip(entries, kept):
         if played != expected:
-            c.check(False, f"the first difference from records/{name}.record: kept \"{' '.join(expected)}\", "
-                           f"played \"{' '.join(played)}\" (entry {index + 1})")
+            c.check(False, f"records/{name}.record: {difference(expected, played)}")
             return
     c.equal(len(entries), len(kept), "entries of the record")
     c.check(True, f"{len(entries)} entries as kept")

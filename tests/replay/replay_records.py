@@ -66,6 +66,17 @@ def sessions(text):
     return ["".join(part) for part in parts]
 
 
+def time_limit(script):
+    """A minute of the virtual clock after the script's last event: a game
+    that a change keeps from ending stops there (exit status 3)."""
+    last = 0.0
+    for line in script.splitlines():
+        words = line.split()
+        if words and not line.startswith("#") and words[0] != "seed":
+            last = max(last, float(words[0]))
+    return f"{last + 60_000:.3f}"
+
+
 def trace_entries(session, trace):
     entries = []
     lines = trace.splitlines(keepends=True)
@@ -83,7 +94,8 @@ def played_entries(args, text):
     with Sandbox() as box:
         trace_path = os.path.join(box.directory, "play.trace")
         for session, part in enumerate(sessions(text), 1):
-            played = play(args.replay, part, box.directory, extra_args=["--trace", trace_path], trace=False)
+            played = play(args.replay, part, box.directory, trace=False,
+                          extra_args=["--trace", trace_path, "--limit", time_limit(part)])
             entries.append((f"session {session} exit status", str(played.status)))
             with open(trace_path) as f:
                 entries += trace_entries(session, f.read())

@@ -37,6 +37,17 @@ constexpr KeyName key_names[] = {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+
 // The blank-separated words of a line, without allocating: the longest
 // event takes five words, so a sixth only says that there are more.
 class Words {
@@ -170,13 +181,7 @@ bool parse_event(const Words& words, std::string_view rest_after_event, ScreenSi
     }
     if (name == "shot") {
         event.kind = EventKind::shot;
-        std::string_view file = rest_after_event;
-        while (!file.empty() && is_blank(file.front())) {
-            file.remove_prefix(1);
-        }
-        while (!file.empty() && is_blank(file.back())) {
-            file.remove_suffix(1);
-        }
+        const std::string_view file = trimmed(rest_after_event);
         if (file.empty()) {
             reason = "'shot' takes a file name";
             return false;
@@ -202,6 +207,64 @@ bool parse_seed(std::string_view word, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Hexadecimal digits, at most `longest` of them.
+bool parse_hex(std::string_view word, std::size_t longest, std::uint64_t& value) {
+    if (word.empty() || word.size() > longest) {
+        return false;
+    }
+    value = 0;
+    for (const char c : word) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return false;
+        }
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return true;
+}
+
+bool parse_frame(std::string_view word, std::int64_t& frame) {
+    const char* end = word.data() + word.size();
+    const auto [stop, failure] = std::from_chars(word.data(), end, frame);
+    return failure == std::errc{} && stop == end && frame >= 0 && frame <= largest_frame;
+}
+
+// "check FRAME DIGEST", "end FRAME DIGEST", "cut"; false when the line holds
+// another event.
+bool is_mark_name(std::string_view name) { return name == "check" || name == "end" || name == "cut"; }
+
+bool parse_mark(const Words& words, Mark& mark, std::string& reason) {
+    const std::string_view name = words[1];
+    if (name == "cut") {
+        mark.kind = MarkKind::cut;
+        if (words.size() != 2) {
+            reason = "'cut' takes no arguments";
+            return false;
+        }
+        return true;
+    }
+    mark.kind = name == "check" ? MarkKind::check : MarkKind::end;
+    const std::size_t digits = mark.kind == MarkKind::check ? 4 : 16;
+    if (words.size() != 4 || !parse_frame(words[2], mark.frame) || !parse_hex(words[3], digits, mark.digest) ||
+        (mark.kind == MarkKind::check && mark.frame == 0)) {
+        reason = "'" + std::string(name) + "' wants a frame of play and a digest of at most " +
+                 std::to_string(digits) + " hexadecimal digits";
+        return false;
+    }
+    return true;
+}
+
+bool printable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 }  // namespace
@@ -265,9 +328,78 @@ bool ScriptReader::read_best_line(std::string_view values, ScriptError& error) {
     return true;
 }
 
+bool ScriptReader::read_heading_line(std::string_view word, std::string_view rest, ScriptError& error) {
+    if (has_events_) {
+        error.reason = "the " + std::string(word) + " line comes before the events";
+        return false;
+    }
+    if (word == "rules") {
+        int rules = 0;
+        if (heading_.rules.has_value() || !parse_int(trimmed(rest), 1, largest_rules_version, rules)) {
+            error.reason = "'rules' wants one version, 1..65535, once";
+            return false;
+        }
+        heading_.rules = rules;
+        return true;
+    }
+    const std::string_view text = trimmed(rest);
+    if (heading_.program.has_value() || text.size() > longest_program_text || !printable(text)) {
+        error.reason = "'program' wants at most 64 printable characters, once";
+        return false;
+    }
+    heading_.program = std::string(text);
+    return true;
+}
+
+bool ScriptReader::read_timed_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
+    const Words words = split_words(line);
+    std::int64_t time_ns = 0;
+    if (!parse_time(words[0], time_ns)) {
+        error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
+        return false;
+    }
+    if (time_ns < previous_time_ns_) {
+        error.reason = "the time goes back";
+        return false;
+    }
+    if (words.size() < 2) {
+        error.reason = "a time without an event";
+        return false;
+    }
+    Entry entry;
+    entry.is_mark = is_mark_name(words[1]);
+    if (entry.is_mark) {
+        entry.mark.time_ns = time_ns;
+        if (!parse_mark(words, entry.mark, error.reason)) {
+            return false;
+        }
+    } else {
+        entry.event.time_ns = time_ns;
+        const std::size_t event_end =
+            static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
+        if (!parse_event(words, line.substr(event_end), screen_, entry.event, error.reason)) {
+            return false;
+        }
+    }
+    if (!order_.accept(entry, error.reason)) {
+        return false;
+    }
+    previous_time_ns_ = time_ns;
+    has_events_ = true;
+    if (entry.is_mark) {
+        has_mark_ = true;
+        mark_ = entry.mark;
+    } else {
+        has_event = true;
+        event = std::move(entry.event);
+    }
+    return true;
+}
+
 bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_event, ScriptError& error) {
     ++line_number_;
     has_event = false;
+    has_mark_ = false;
     const Words words = split_words(line);
     if (words.empty() || words[0].front() == '#') {
         return true;
@@ -277,71 +409,17 @@ bool ScriptReader::read_line(std::string_view line, Event& event, bool& has_even
         error.reason = "a zero byte in the line";
         return false;
     }
+    const std::size_t after_first = static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size();
     if (words[0] == "seed") {
         return read_seed_line(words.size() == 2 ? words[1] : std::string_view{}, error);
     }
     if (words[0] == "best") {
-        const std::size_t after = static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size();
-        return read_best_line(line.substr(after), error);
+        return read_best_line(line.substr(after_first), error);
     }
-    event = Event{};
-    if (!parse_time(words[0], event.time_ns)) {
-        error.reason = "'" + std::string(words[0]) + "' is not a time in milliseconds";
-        return false;
+    if (words[0] == "rules" || words[0] == "program") {
+        return read_heading_line(words[0], line.substr(after_first), error);
     }
-    if (event.time_ns < previous_time_ns_) {
-        error.reason = "the time goes back";
-        return false;
-    }
-    if (words.size() < 2) {
-        error.reason = "a time without an event";
-        return false;
-    }
-    const std::size_t event_end =
-        static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
-    if (!parse_event(words, line.substr(event_end), screen_, event, error.reason)) {
-        return false;
-    }
-    previous_time_ns_ = event.time_ns;
-    has_events_ = true;
-    has_event = true;
-    return true;
-}
-
-bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
-                  ScriptError& error) {
-    ScriptHeading heading;
-    return parse_script(text, screen, events, heading, error);
-}
-
-bool parse_script(std::string_view text, ScreenSize screen, std::vector<Event>& events,
-                  ScriptHeading& heading, ScriptError& error, int* cut_line) {
-    events.clear();
-    heading = {};
-    if (cut_line != nullptr) {
-        *cut_line = 0;
-    }
-    ScriptReader reader(screen);
-    for (int number = 1; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        Event event;
-        bool has_event = false;
-        if (!reader.read_line(line, event, has_event, error)) {
-            if (end != std::string_view::npos || cut_line == nullptr) {
-                return false;
-            }
-            *cut_line = number;
-            break;
-        }
-        if (has_event) {
-            events.push_back(std::move(event));
-        }
-    }
-    heading = reader.heading();
-    error = {};
-    return true;
+    return read_timed_line(line, event, has_event, error);
 }
 
 }  // namespace platform::script

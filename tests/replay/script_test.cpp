@@ -285,7 +285,7 @@ TEST_F(PlatformReplayScript, SeedLineBeforeTheEventsGivesItsValue) {
         EXPECT_EQ(*heading.seed, c.seed);
     }
     std::vector<Event> events;
-    platform::script::ScriptHeading heading{5.0, platform::script::BestScores{1, 2, 3}};
+    platform::script::ScriptHeading heading{5.0, platform::script::BestScores{1, 2, 3}, 7, "old"};
     ScriptError error;
     ASSERT_TRUE(platform::script::parse_script("0 away\n", screen, events, heading, error));
     EXPECT_FALSE(heading.seed.has_value());

@@ -1,0 +1,77 @@
+// Whole recordings converted between the text of a script and the packed
+// form: the text's heading, events and marks, nothing else (comments and
+// the spelling of numbers are not kept; a script reads back as the same).
+#include "platform/internal/packed.h"
+
+namespace platform::packed {
+namespace {
+
+// Blocks of a packed script: small enough for any reader's limits.
+constexpr std::size_t block_entries = 4096;
+constexpr std::size_t block_bytes = 256u << 10;
+
+}  // namespace
+
+bool pack(std::string_view text, script::ScreenSize screen, std::vector<std::uint8_t>& packed,
+          std::string& reason) {
+    std::vector<Entry> entries;
+    Header header;
+    script::ScriptError error;
+    if (!script::parse_script(text, screen, entries, header.heading, error)) {
+        reason = "line " + std::to_string(error.line) + ": " + error.reason;
+        return false;
+    }
+    const bool ends = !entries.empty() && entries.back().is_mark;
+    if (ends && entries.back().mark.kind == script::MarkKind::end) {
+        header.frames = static_cast<std::uint32_t>(entries.back().mark.frame);
+    }
+    Writer writer(header);
+    for (const Entry& entry : entries) {
+        writer.add(entry);
+        if (writer.pending() >= block_entries || writer.pending_bytes() >= block_bytes) {
+            writer.end_block(entry.time_ns());
+        }
+    }
+    if (!ends || entries.back().mark.kind != script::MarkKind::cut) {
+        writer.end_stream();
+    }
+    packed = writer.take_bytes();
+    return true;
+}
+
+bool unpack(std::span<const std::uint8_t> packed, script::ScreenSize screen, std::string& text,
+            std::string& reason) {
+    Reader reader;
+    if (!reader.open(packed, screen)) {
+        reason = reader.reason();
+        return false;
+    }
+    std::vector<Entry> entries;
+    Entry entry;
+    ReadStatus status = ReadStatus::entry;
+    while ((status = reader.next(entry)) == ReadStatus::entry) {
+        entries.push_back(std::move(entry));
+    }
+    if (status == ReadStatus::malformed) {
+        reason = reader.reason();
+        return false;
+    }
+    const bool ended = !entries.empty() && entries.back().is_mark &&
+                       entries.back().mark.kind == script::MarkKind::end;
+    const std::optional<std::uint32_t>& frames = reader.header().frames;
+    if (frames.has_value() && (!ended || entries.back().mark.frame != *frames)) {
+        reason = "the header's frames of play are not the end's";
+        return false;
+    }
+    if (status == ReadStatus::cut) {
+        Entry cut;
+        cut.is_mark = true;
+        cut.mark.kind = script::MarkKind::cut;
+        cut.mark.time_ns = reader.covered_ns();
+        entries.push_back(cut);
+    }
+    text = script::script_text(reader.header().heading, entries);
+    return true;
+}
+
+}  // namespace platform::packed

@@ -1,0 +1,170 @@
+// Packing: each entry coded against what came before it (models.h), blocks
+// closed by the range coder and put behind their lengths.
+#include <utility>
+
+#include "platform/internal/packed.h"
+#include "platform/packed/header.h"
+#include "platform/packed/models.h"
+
+namespace platform::packed {
+
+using script::EventKind;
+using script::MarkKind;
+
+struct WriterModels : Models {
+    RangeEncoder coder;
+};
+
+namespace {
+
+WriterModels& writer_of(Models& models) { return static_cast<WriterModels&>(models); }
+
+unsigned kind_of(const Entry& entry, const Models& m) {
+    if (entry.is_mark) {
+        return entry.mark.kind == MarkKind::check ? kind_check : entry.mark.kind == MarkKind::end ? kind_end
+                                                                                                 : kind_block_end;
+    }
+    switch (entry.event.kind) {
+        case EventKind::mouse:
+            return entry.event.buttons == m.mouse_buttons ? kind_move : kind_buttons;
+        case EventKind::away:
+            return kind_away;
+        case EventKind::press:
+            return kind_press;
+        case EventKind::release:
+            return kind_release;
+        case EventKind::close:
+            return kind_close;
+        case EventKind::shot:
+            break;
+    }
+    return kind_shot;
+}
+
+void code_kind(WriterModels& m, unsigned kind) {
+    encode_symbol(m.coder, m.kind[m.last_kind], kind);
+    m.last_kind = kind;
+}
+
+void code_time(WriterModels& m, unsigned kind, std::int64_t time_ns) {
+    const std::int64_t step = time_ns > m.time_ns ? time_ns - m.time_ns : 0;
+    const unsigned same = step == m.last_step_ns ? 1u : 0u;
+    m.coder.bit(m.same_time[kind][m.last_same], same);
+    m.last_same = same;
+    if (same == 0) {
+        encode_number(m.coder, m.steps[time_group(kind)], static_cast<std::uint64_t>(step / time_step_ns));
+        const std::int64_t rest = step % time_step_ns;
+        m.coder.bit(m.exact, rest != 0 ? 1u : 0u);
+        if (rest != 0) {
+            encode_number(m.coder, m.nanoseconds, static_cast<std::uint64_t>(rest - 1));
+        }
+        m.last_step_ns = step;
+    }
+    m.time_ns += step;
+}
+
+void code_mouse(WriterModels& m, const script::Event& event, unsigned kind) {
+    const int move_x = event.x - m.x;
+    const int move_y = event.y - m.y;
+    encode_number(m.coder, m.move_x, zigzag(move_x - m.move_x_last));
+    encode_number(m.coder, m.move_y, zigzag(move_y - m.move_y_last));
+    m.move_x_last = move_x;
+    m.move_y_last = move_y;
+    m.x = event.x;
+    m.y = event.y;
+    if (kind == kind_buttons) {
+        encode_symbol(m.coder, m.buttons[static_cast<std::size_t>(m.mouse_buttons)],
+                      static_cast<unsigned>(event.buttons));
+        m.mouse_buttons = event.buttons;
+    }
+}
+
+void code_shot(WriterModels& m, const std::string& file) {
+    encode_number(m.coder, m.name_length, file.empty() ? 0 : file.size() - 1);
+    for (const char c : file) {
+        encode_symbol(m.coder, m.name_byte, static_cast<unsigned char>(c));
+    }
+}
+
+void code_digest(WriterModels& m, std::uint64_t digest, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+        m.coder.plain_bit(static_cast<unsigned>(digest >> i & 1u));
+    }
+}
+
+void code_mark(WriterModels& m, const script::Mark& mark) {
+    if (mark.kind == MarkKind::check) {
+        encode_number(m.coder, m.check_frames, zigzag(mark.frame - m.last_frame - check_period));
+        code_digest(m, mark.digest, check_digest_bits);
+    } else {
+        encode_number(m.coder, m.end_frames,
+                      static_cast<std::uint64_t>(mark.frame > m.last_frame ? mark.frame - m.last_frame : 0));
+        code_digest(m, mark.digest, end_digest_bits);
+    }
+    m.last_frame = mark.frame;
+}
+
+void code_fields(WriterModels& m, const Entry& entry, unsigned kind) {
+    switch (kind) {
+        case kind_move:
+        case kind_buttons:
+            code_mouse(m, entry.event, kind);
+            break;
+        case kind_press:
+        case kind_release:
+            encode_symbol(m.coder, kind == kind_press ? m.press_key : m.release_key,
+                          static_cast<unsigned>(entry.event.scan_code) & 0x7Fu);
+            break;
+        case kind_shot:
+            code_shot(m, entry.event.file);
+            break;
+        case kind_check:
+        case kind_end:
+            code_mark(m, entry.mark);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+Writer::Writer(const Header& header) : models_(std::make_unique<WriterModels>()), bytes_(header_bytes(header)) {}
+
+Writer::~Writer() = default;
+
+void Writer::add(const Entry& entry) {
+    WriterModels& m = writer_of(*models_);
+    const unsigned kind = kind_of(entry, m);
+    if (kind == kind_block_end) {
+        end_block(entry.mark.time_ns);  // a cut: the block ends there, the stream with it
+        return;
+    }
+    code_kind(m, kind);
+    code_time(m, kind, entry.time_ns());
+    code_fields(m, entry, kind);
+    ++pending_;
+}
+
+void Writer::code_end(unsigned kind, std::int64_t time_ns) {
+    WriterModels& m = writer_of(*models_);
+    code_kind(m, kind);
+    if (kind == kind_block_end) {
+        code_time(m, kind, time_ns);
+    }
+    std::vector<std::uint8_t> block;
+    m.coder.finish_block(block);
+    put_number(bytes_, block.size());
+    bytes_.insert(bytes_.end(), block.begin(), block.end());
+    pending_ = 0;
+}
+
+void Writer::end_block(std::int64_t time_ns) { code_end(kind_block_end, time_ns); }
+
+void Writer::end_stream() { code_end(kind_stream_end, 0); }
+
+std::size_t Writer::pending_bytes() const { return static_cast<WriterModels&>(*models_).coder.size(); }
+
+std::vector<std::uint8_t> Writer::take_bytes() { return std::exchange(bytes_, {}); }
+
+}  // namespace platform::packed

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/game_fixture.h"
+#include "platform/internal/packed.h"
 #include "records/record_file.h"
 #include "records/records_fixture.h"
 
@@ -63,6 +64,31 @@ TEST(FuzzCorpusScripts, EveryScriptIsReadOrRefusedWithItsLine) {
             EXPECT_GE(error.line, 1);
             EXPECT_FALSE(error.reason.empty());
         }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+// Packed recordings: each unpacks, to a script that packs and unpacks to
+// itself, or is refused with a reason.
+TEST(FuzzCorpusPacked, EveryRecordingUnpacksOrIsRefusedWithAReason) {
+    const std::vector<fs::path> files = corpus(LOOPCHASE_FUZZ_CORPUS "/packed");
+    ASSERT_FALSE(files.empty());
+    int accepted = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const records_test::Bytes bytes = records_test::read_file(file).value();
+        std::string text;
+        std::string reason;
+        if (!platform::packed::unpack(bytes, text, reason)) {
+            EXPECT_FALSE(reason.empty());
+            continue;
+        }
+        ++accepted;
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(platform::packed::pack(text, again, reason)) << reason;
+        std::string text_again;
+        ASSERT_TRUE(platform::packed::unpack(again, text_again, reason)) << reason;
+        EXPECT_EQ(text_again, text);
     }
     EXPECT_GT(accepted, 0);
 }

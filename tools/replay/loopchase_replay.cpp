@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "options.h"
+#include "pack_command.h"
 #include "platform/internal/headless.h"
 #include "platform/internal/outside_files.h"
 #include "play/run_loop.h"

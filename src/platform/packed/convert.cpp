@@ -59,7 +59,8 @@ bool unpack(std::span<const std::uint8_t> packed, script::ScreenSize screen, std
     const bool ended = !entries.empty() && entries.back().is_mark &&
                        entries.back().mark.kind == script::MarkKind::end;
     const std::optional<std::uint32_t>& frames = reader.header().frames;
-    if (frames.has_value() && (!ended || entries.back().mark.frame != *frames)) {
+    // A cut recording may have lost its end after the frames were written.
+    if (status == ReadStatus::finished && frames.has_value() && (!ended || entries.back().mark.frame != *frames)) {
         reason = "the header's frames of play are not the end's";
         return false;
     }

@@ -1,0 +1,31 @@
+// The packed recording's reader on any bytes: never a crash or a hang, and
+// whatever it reads whole unpacks to a script that packs and unpacks to
+// itself again.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/internal/packed.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    std::string text;
+    std::string reason;
+    if (!platform::packed::unpack(bytes, text, reason)) {
+        if (reason.empty()) {
+            std::abort();
+        }
+        return 0;
+    }
+    std::vector<std::uint8_t> again;
+    if (!platform::packed::pack(text, again, reason)) {
+        std::abort();
+    }
+    std::string text_again;
+    if (!platform::packed::unpack(again, text_again, reason) || text_again != text) {
+        std::abort();
+    }
+    return 0;
+}

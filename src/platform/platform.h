@@ -173,6 +173,14 @@ bool enter_temporary_directory();
 // also done when the program exits.
 void end_program();
 
+// Checks of a recording: the game hands over a digest of its state after a
+// frame of play (the count of frames since it started) and at its end (the
+// frames it played). A recording writes them; a replay or a watch of a
+// recording compares them with the recording's and stops at the first that
+// differs. What a digest holds is the game's affair.
+void check_state(std::int64_t frame_of_play, std::uint64_t digest);
+void check_end(std::int64_t frames_of_play, std::uint64_t digest);
+
 // The byte order of the game's files: a little-endian int32, two's complement.
 constexpr std::int32_t int32_from_little_endian(const std::array<std::uint8_t, 4>& bytes) {
     const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |

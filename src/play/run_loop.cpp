@@ -10,6 +10,7 @@
 #include "play/marker_motion.h"
 #include "play/play_field.h"
 #include "play/run_end.h"
+#include "play/state_check.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ bool play_frame(Player& player, RecordTable& records, ChaserArray& chasers, RunS
     if (settings.mode == mode_survival) {
         grow_survival_swarm(run);
     }
+    check_frame({player, chasers, run, records, settings});
     platform::wait_interruptible(frame_wait_ms);
     return platform::is_key_down(platform::scan::esc) == flag_true || run.end_code != end_none;
 }

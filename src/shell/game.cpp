@@ -5,6 +5,7 @@
 #include "model/numbers.h"
 #include "platform/platform.h"
 #include "play/run_loop.h"
+#include "play/state_check.h"
 #include "records/record_file.h"
 #include "shell/credits_screen.h"
 #include "shell/title_screen.h"
@@ -99,7 +100,9 @@ int run_game() {
     RunState run{};
     GameSettings settings{};
     start_up(screen, records, settings, run);
+    start_game_checks();
     play_game(player, chasers, records, run, screen, settings);
+    check_game_end({player, chasers, run, records, settings});
     for (ImageBuffer thumbnail : records.thumbnail) {
         platform::destroy_image(thumbnail);
     }

@@ -70,6 +70,8 @@ TEST(FuzzCorpusScripts, EveryScriptIsReadOrRefusedWithItsLine) {
 
 // Packed recordings: each unpacks, to a script that packs and unpacks to
 // itself, or is refused with a reason.
+constexpr platform::script::ScreenSize packed_screen{640, 480};
+
 TEST(FuzzCorpusPacked, EveryRecordingUnpacksOrIsRefusedWithAReason) {
     const std::vector<fs::path> files = corpus(LOOPCHASE_FUZZ_CORPUS "/packed");
     ASSERT_FALSE(files.empty());
@@ -79,15 +81,15 @@ TEST(FuzzCorpusPacked, EveryRecordingUnpacksOrIsRefusedWithAReason) {
         const records_test::Bytes bytes = records_test::read_file(file).value();
         std::string text;
         std::string reason;
-        if (!platform::packed::unpack(bytes, text, reason)) {
+        if (!platform::packed::unpack(bytes, packed_screen, text, reason)) {
             EXPECT_FALSE(reason.empty());
             continue;
         }
         ++accepted;
         std::vector<std::uint8_t> again;
-        ASSERT_TRUE(platform::packed::pack(text, again, reason)) << reason;
+        ASSERT_TRUE(platform::packed::pack(text, packed_screen, again, reason)) << reason;
         std::string text_again;
-        ASSERT_TRUE(platform::packed::unpack(again, text_again, reason)) << reason;
+        ASSERT_TRUE(platform::packed::unpack(again, packed_screen, text_again, reason)) << reason;
         EXPECT_EQ(text_again, text);
     }
     EXPECT_GT(accepted, 0);

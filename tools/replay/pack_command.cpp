@@ -10,6 +10,7 @@
 #include "options.h"
 #include "platform/internal/packed.h"
 #include "platform/platform.h"
+#include "shell/game.h"
 
 namespace replay {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 // A script of more than this is refused for packing: some 40 hours of the
 // pointer moving every frame.
 constexpr std::size_t largest_input = std::size_t{1} << 30;
+constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
 
 // The whole of a regular file; false, after the message, when it cannot be
 // read or is larger than `largest`.
@@ -55,8 +57,8 @@ int pack_file(const char* script_name, const char* packed_name) {
     }
     std::vector<std::uint8_t> packed;
     std::string reason;
-    if (!platform::packed::pack(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), packed,
-                                reason)) {
+    if (!platform::packed::pack(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), game_screen,
+                                packed, reason)) {
         std::fprintf(stderr, "%s: %s: %s\n", program, script_name, reason.c_str());
         return 2;
     }
@@ -70,7 +72,7 @@ int unpack_file(const char* packed_name, const char* script_name) {
     }
     std::string text;
     std::string reason;
-    if (!platform::packed::unpack(packed, text, reason)) {
+    if (!platform::packed::unpack(packed, game_screen, text, reason)) {
         std::fprintf(stderr, "%s: %s: %s\n", program, packed_name, reason.c_str());
         return 2;
     }

@@ -146,11 +146,18 @@ StagedFile stage_image_bmp(const char* file_name, ImageBuffer image, std::uint32
 // switches).
 void start_in_window();
 
-// Writes, as the game goes, a replay script of the input the game receives,
-// which the replay program plays to the same frames, with the best scores
-// the game found at start (ESCAPE, SURVIVAL, MAXRUN) in its best line when
-// any is not 0. False, with one line on standard error, when the file cannot
-// be written: the game goes on without.
+// What the game tells its recordings of itself: the version of its rules
+// (it changes whenever a change to the game changes what a recording plays
+// to; a recording of other rules is not watched) and the program's version,
+// kept for information. Before start_recording or start_watching.
+void label_recordings(int rules_version, const char* program_version);
+
+// Writes, as the game goes, a recording of the input the game receives and
+// of the checks it hands over, which the replay program plays to the same
+// frames: a packed recording, or a replay script when the name ends in
+// ".script", with the best scores the game found at start (ESCAPE,
+// SURVIVAL, MAXRUN) when any is not 0. False, with one line on standard
+// error, when the file cannot be written: the game goes on without.
 bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& best_at_start);
 
 // The game receives the input of a replay script instead of the player's, at

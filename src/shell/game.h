@@ -12,6 +12,12 @@
 constexpr std::int32_t game_screen_width = 640;
 constexpr std::int32_t game_screen_height = 480;
 
+// The version of the game's rules that recordings carry. It goes up with
+// every change that changes what a recording plays to (a golden trace, a
+// record file, a picture): a recording of other rules is refused, never
+// played wrongly.
+constexpr int rules_version = 1;
+
 // Plays the whole game; returns the process's exit status (always 0).
 int run_game();
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/internal/headless.h"
+#include "platform/internal/packed.h"
 #include "platform/internal/script.h"
 #include "platform/platform.h"
 #include "play/run_loop.h"
@@ -126,15 +127,38 @@ std::vector<RoundTrip> round_trips() {
     };
 }
 
+std::span<const std::uint8_t> bytes_of(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// A recording's text: a packed one unpacked.
+std::string recording_text(const fs::path& path) {
+    const std::string bytes = read_file(path);
+    if (!platform::packed::looks_packed(bytes_of(bytes))) {
+        return bytes;
+    }
+    std::string text;
+    std::string reason;
+    EXPECT_TRUE(platform::packed::unpack(bytes_of(bytes), game_screen, text, reason)) << reason;
+    return text;
+}
+
 TEST_F(Recording, PlaysBackToTheSameFrames) {
     for (const RoundTrip& trip : round_trips()) {
-        SCOPED_TRACE(trip.what);
+      for (const char* name : {"game.lcr", "game.script"}) {
+        SCOPED_TRACE(std::string(trip.what) + " into " + name);
         const std::vector<std::string> bare = play(trip.script, "bare", 0.0);
-        const fs::path recording = directory_ / "game.rec";
+        const fs::path recording = directory_ / name;
         const std::vector<std::string> recorded = play(trip.script, "recorded", 0.0, &recording);
         ASSERT_FALSE(bare.empty());
         EXPECT_EQ(recorded, bare) << "recording changed what the game received";
-        const std::string text = read_file(recording);
+        const std::string text = recording_text(recording);
+        EXPECT_EQ(platform::packed::looks_packed(bytes_of(read_file(recording))),
+                  std::string_view(name).ends_with(".lcr"));
+        // The game's end, with the frames of play, closes the recording.
+        const std::size_t end = text.rfind(" end ");
+        ASSERT_NE(end, std::string::npos) << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        EXPECT_EQ(std::stoll(text.substr(end + 5)), static_cast<long long>(bare.size()));
         const std::vector<std::string> replayed = play(text, "replayed", 12345.0);
         EXPECT_EQ(replayed, bare) << "the recording:\n" << text.substr(0, 2000);
         EXPECT_EQ(read_file(directory_ / "replayed" / "high.dat"), read_file(directory_ / "bare" / "high.dat"));
@@ -145,12 +169,13 @@ TEST_F(Recording, PlaysBackToTheSameFrames) {
         fs::remove_all(directory_ / "bare");
         fs::remove_all(directory_ / "recorded");
         fs::remove_all(directory_ / "replayed");
+      }
     }
 }
 
 // The seed line comes first and gives the clock's value as the game read it.
 TEST_F(Recording, BeginsWithTheClockTheGameSeededWith) {
-    const fs::path recording = directory_ / "game.rec";
+    const fs::path recording = directory_ / "game.script";
     play("0 mouse 600 100 0\n750 press esc\n", "game", 1766390598.1234567, &recording);
     const std::string text = read_file(recording);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "seed 1766390598.1234567\n");
@@ -186,7 +211,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 TEST_F(Recording, CarriesTheBestScoresTheGameFound) {
     const std::string stored = record_file(0, 2, 0);
     write_file(directory_ / "recorded" / "high.dat", stored);
-    const fs::path recording = directory_ / "game.rec";
+    const fs::path recording = directory_ / "game.script";
     const std::vector<std::string> recorded = play(example("back_to_title.script"), "recorded", 0.0, &recording);
     const std::string text = read_file(recording);
     ASSERT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "seed 1\nbest 0 2 0\n");
@@ -272,11 +297,17 @@ TEST_F(Recording, WatchingPutsTheBestScoresIntoItsDirectory) {
 // look at Esc: readings at 700.01, 720.02, 740.03 ms, Esc looked at 20 ms
 // after each.
 TEST_F(Recording, WritesWhatTheGameReadWhenItReadIt) {
-    const fs::path recording = directory_ / "game.rec";
+    const fs::path recording = directory_ / "game.script";
     // Moved at 710 ms, the pointer is read at 720.02 ms; Esc pressed at
-    // 745 ms is seen after the wait ending at 760.03 ms.
+    // 745 ms is seen after the wait ending at 760.03 ms; the title screen
+    // lets a run start, whose first frame reads the pointer (0.01 ms),
+    // waits 4 ms and sees Esc: the game ends at 764.04 ms after one frame
+    // of play.
     play("seed 3\n710 mouse 600 100 0\n745 press esc\n", "game", 0.0, &recording);
-    EXPECT_EQ(read_file(recording), "seed 3\n720.02 mouse 600 100 0\n760.03 press esc\n");
+    const std::string text = read_file(recording);
+    const std::string events = "seed 3\n720.02 mouse 600 100 0\n760.03 press esc\n764.04 end 1 ";
+    EXPECT_EQ(text.substr(0, events.size()), events);
+    EXPECT_EQ(text.size(), events.size() + 17) << "16 hexadecimal digits and the new line";
 }
 
 Event key_event(EventKind kind, int scan_code) {
@@ -291,7 +322,7 @@ Event key_event(EventKind kind, int scan_code) {
 // input: a change the game would see within one such moment waits for the
 // next, and the game receives what the replay will give.
 TEST_F(Recording, HoldsAChangeWithinOneMomentToTheNext) {
-    const fs::path recording = directory_ / "game.rec";
+    const fs::path recording = directory_ / "game.script";
     platform::headless::reset(0.0);
     ASSERT_TRUE(platform::start_recording(recording.c_str(), {}));
     platform::seed_random(platform::clock_seconds());

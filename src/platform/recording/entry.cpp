@@ -16,6 +16,8 @@ namespace {
 
 struct Entry {
     bool in_window = false;
+    int rules_version = 0;
+    std::string program_version;
     bool exit_handler_set = false;
     std::filesystem::path temporary_directory;  // empty: none made
     std::filesystem::path directory_before;
@@ -50,6 +52,23 @@ bool start_hooks(const recording::Hooks* started) {
 }  // namespace
 
 void start_in_window() { entry().in_window = true; }
+
+void label_recordings(int rules_version, const char* program_version) {
+    entry().rules_version = rules_version;
+    entry().program_version = program_version;
+}
+
+script::ScriptHeading recording::recording_label() {
+    script::ScriptHeading heading;
+    const Entry& e = entry();
+    if (e.rules_version >= 1 && e.rules_version <= script::largest_rules_version) {
+        heading.rules = e.rules_version;
+    }
+    if (!e.program_version.empty()) {
+        heading.program = e.program_version.substr(0, script::longest_program_text);
+    }
+    return heading;
+}
 
 bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& best_at_start) {
     return start_hooks(recording::start_recorder(file_name, best_at_start));

@@ -35,6 +35,10 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen);
 // has no best line).
 std::optional<script::BestScores> watched_best_scores();
 
+// The game's label for its recordings (label_recordings): the rules
+// version and the program's version, as a script's heading holds them.
+script::ScriptHeading recording_label();
+
 // Ends the program with status 0 at once: the recording written, the
 // temporary directory removed.
 [[noreturn]] void end_now();

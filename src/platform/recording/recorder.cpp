@@ -1,35 +1,35 @@
-// Recording: the input the game receives, written as a replay script while
-// the game goes. Lines are kept in memory during a frame and written at the
-// start of the next wait, so that no frame waits for the file and whatever
-// ends the program, the file holds every event up to the last wait.
-#include <unistd.h>
-
+// Recording: the input the game receives, and the checks it hands over,
+// written as a packed recording or a replay script while the game goes
+// (recording_file.h). Entries are kept in memory during a frame and
+// written at the start of a wait, so that no frame waits for the file.
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/internal/checks.h"
 #include "platform/internal/outside_files.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
+#include "platform/recording/recording_file.h"
 
 namespace platform::recording {
 namespace {
 
 struct Recorder {
     bool on = false;
-    std::FILE* file = nullptr;
+    std::unique_ptr<RecordingFile> file = std::make_unique<RecordingFile>();
     std::string file_name;
-    std::string pending;  // lines not yet written
+    std::optional<std::int64_t> end_frames;  // the game's end, once handed over
     // What the script written so far gives; the moment each key and the
     // register were last read, in the timeline's count of advances.
     timeline::Timeline script;
     std::array<std::uint64_t, timeline::key_count> key_read_at{};
     std::uint64_t stroke_read_at = 0;
-    long long length = 0;  // of the whole lines written
     bool has_seed = false;
     double seed = 0.0;
     script::BestScores best{};  // in the record file at the start
@@ -45,22 +45,22 @@ extern const Hooks recorder_hooks;
 
 void stop(Recorder& r) {
     stop_using(recorder_hooks);
-    if (r.file != nullptr) {
-        std::fclose(r.file);
-    }
-    r.file = nullptr;
+    checks::set_check_taker(nullptr);
+    r.file->abandon();
     r.on = false;
-    r.pending.clear();
-    r.pending.shrink_to_fit();
 }
 
-// The seed line, and the best line when the game found any best score:
-// without record files the replay finds none either.
+// The heading: the game's label, the seed, and the best scores when the
+// game found any (without record files the replay finds none either).
 void note_seed(Recorder& r, double clock) {
     r.seed = clock - static_cast<double>(r.script.now_ns) / 1e9;
     r.has_seed = true;
-    const bool has_best = r.best != script::BestScores{};
-    r.pending.insert(0, script::seed_line(r.seed) + (has_best ? script::best_line(r.best) : std::string()));
+    script::ScriptHeading heading = recording_label();
+    heading.seed = r.seed;
+    if (r.best != script::BestScores{}) {
+        heading.best = r.best;
+    }
+    r.file->set_heading(heading);
 }
 
 // Writes the pending lines; on a fault, one line on standard error and no
@@ -69,28 +69,33 @@ void write_pending(Recorder& r) {
     if (!r.has_seed) {
         note_seed(r, backend::clock_seconds());
     }
-    if (r.pending.empty()) {
-        return;
-    }
-    const bool written = std::fwrite(r.pending.data(), 1, r.pending.size(), r.file) == r.pending.size() &&
-                         std::fflush(r.file) == 0;
-    if (!written) {
+    if (!r.file->write_due(r.script.now_ns)) {
         const int error = errno;
-        // Back to the last whole line, so that the recording replays to there.
-        [[maybe_unused]] const int cut = ::ftruncate(::fileno(r.file), static_cast<off_t>(r.length));
         std::fprintf(stderr, "loopchase: %s: the recording could not be written (%s); the game goes on without it\n",
                      r.file_name.c_str(), std::strerror(error));
         stop(r);
-        return;
     }
-    r.length += static_cast<long long>(r.pending.size());
-    r.pending.clear();
 }
 
 void write_event(Recorder& r, script::Event event) {
     event.time_ns = r.script.now_ns;
     timeline::apply(r.script, event);
-    r.pending += script::event_line(event);
+    script::Entry entry;
+    entry.event = std::move(event);
+    r.file->add(entry);
+}
+
+// A check of the game's, at this moment.
+void take_check(const script::Mark& mark) {
+    Recorder& r = recorder();
+    script::Entry entry;
+    entry.is_mark = true;
+    entry.mark = mark;
+    entry.mark.time_ns = r.script.now_ns;
+    r.file->add(entry);
+    if (mark.kind == script::MarkKind::end) {
+        r.end_frames = mark.frame;
+    }
 }
 
 script::Event mouse_event(const MouseReading& reading) {
@@ -192,13 +197,16 @@ void finish() {
     if (!r.on) {
         return;
     }
-    write_pending(r);
-    if (r.on && std::fclose(r.file) != 0) {
+    if (!r.has_seed) {
+        note_seed(r, backend::clock_seconds());
+    }
+    errno = 0;
+    if (!r.file->close(r.end_frames)) {
         std::fprintf(stderr, "loopchase: %s: the recording could not be written (%s)\n", r.file_name.c_str(),
                      std::strerror(errno));
     }
-    r.file = nullptr;
     r.on = false;
+    checks::set_check_taker(nullptr);
     stop_using(recorder_hooks);
 }
 
@@ -217,9 +225,9 @@ const Hooks* start_recorder(const char* file_name, const script::BestScores& bes
                      file_name, detail::why_not_opened(opened));
         return nullptr;
     }
-    r.file = opened.file;
-    std::setvbuf(r.file, nullptr, _IONBF, 0);  // the pending lines are the buffer
+    r.file->open(opened.file);
     r.file_name = file_name;
+    checks::set_check_taker(take_check);
     r.best = best_at_start;
     r.on = true;
     return &recorder_hooks;

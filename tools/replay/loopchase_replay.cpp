@@ -35,16 +35,23 @@
 #include <vector>
 
 #include "options.h"
+#include "outcome.h"
 #include "pack_command.h"
+#include "recording_checks.h"
 #include "platform/internal/headless.h"
 #include "platform/internal/outside_files.h"
 #include "play/run_loop.h"
+#include "play/state_check.h"
 #include "records/recorded_scores.h"
 #include "script_file.h"
 #include "shots.h"
 #include "shell/game.h"
 #include "trace.h"
 #include "trace_pipe.h"
+
+#ifndef LOOPCHASE_VERSION
+#define LOOPCHASE_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -187,11 +194,52 @@ void put_recorded_best_scores(const std::optional<platform::script::BestScores>&
     }
 }
 
-[[noreturn]] void stop_at_limit() {
+const Options* playing_options = nullptr;
+
+void drain_trace() {
     if (trace_pipe != nullptr) {
         trace_pipe->drain();
         std::fflush(nullptr);
     }
+}
+
+std::string milliseconds(std::int64_t ns) {
+    char text[48];
+    const std::int64_t fraction = ns % 1'000'000 / 10'000;
+    if (fraction == 0) {
+        std::snprintf(text, sizeof text, "%" PRId64 " ms", ns / 1'000'000);
+    } else {
+        std::snprintf(text, sizeof text, "%" PRId64 ".%02" PRId64 " ms", ns / 1'000'000, fraction);
+    }
+    return text;
+}
+
+[[noreturn]] void stop_at_difference(std::int64_t frame, const std::string& why) {
+    drain_trace();
+    std::fprintf(stderr, "%s: %s: differs from the recording at frame %" PRId64 " of play: %s\n", program,
+                 script_name.c_str(), frame, why.c_str());
+    replay::print_verdict(*playing_options, "differs", frame);
+    std::_Exit(replay::status_differs);
+}
+
+std::int64_t cut_ns = 0;
+
+void say_cut() {
+    std::fprintf(stderr, "%s: %s: the recording was cut short at %s, after frame %" PRId64
+                         " of play; replayed to there\n",
+                 program, script_name.c_str(), milliseconds(cut_ns).c_str(), frames_of_play());
+    replay::print_verdict(*playing_options, "cut");
+}
+
+[[noreturn]] void stop_at_cut() {
+    drain_trace();
+    say_cut();
+    std::_Exit(replay::status_cut);
+}
+
+[[noreturn]] void stop_at_limit() {
+    drain_trace();
+    replay::print_verdict(*playing_options, "running");
     const std::int64_t ms = limit_for_message_ns / 1'000'000;
     const std::int64_t fraction = limit_for_message_ns % 1'000'000 / 1'000;
     if (fraction == 0) {
@@ -200,7 +248,7 @@ void put_recorded_best_scores(const std::optional<platform::script::BestScores>&
         std::fprintf(stderr, "%s: the game was still running at %" PRId64 ".%03" PRId64 " ms\n", program, ms,
                      fraction);
     }
-    std::_Exit(3);
+    std::_Exit(replay::status_running);
 }
 
 }  // namespace
@@ -230,15 +278,21 @@ bool check_script(ScriptFile& script, const Options& options, std::int64_t& last
         }
     }
     if (script.failed()) {
-        std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
-                     script.error().reason.c_str());
+        if (script.error().line > 0) {
+            std::fprintf(stderr, "%s: %s:%d: %s\n", program, options.script_file.c_str(), script.error().line,
+                         script.error().reason.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s: %s\n", program, options.script_file.c_str(),
+                         script.error().reason.c_str());
+        }
+        replay::print_verdict(options, "malformed");
         return false;
     }
     if (script.cut_line() != 0) {
         std::fprintf(stderr, "%s: %s:%d: the last line is cut off; the game plays up to line %d\n", program,
                      options.script_file.c_str(), script.cut_line(), script.cut_line() - 1);
     }
-    return true;
+    return replay::plays_these_rules(script.heading(), options);
 }
 
 // The trace goes to a regular file, or to standard output for "-" or a name
@@ -344,14 +398,20 @@ int play(int argc, char** argv) {
     // so does a file past the size limit: the game plays on and is saved.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    int pack_status = 0;
+    if (replay::run_pack_command(argc, argv, pack_status)) {
+        return pack_status;
+    }
     const Options options = replay::parse_options(argc, argv);
     script_name = options.script_file;
+    playing_options = &options;
 
     std::int64_t last_line_ns = 0;
     ScriptFile first_reading(options.script_file, game_screen);
     std::unique_ptr<ScriptFile> second_reading;
     if (!open_script(options, first_reading, second_reading, last_line_ns)) {
-        return 2;
+        return first_reading.is_open() && !first_reading.failed() ? replay::status_other_rules
+                                                                  : replay::status_malformed;
     }
     TraceFile trace_file(nullptr, std::fclose);
     std::unique_ptr<replay::TracePipe> pipe;
@@ -362,6 +422,10 @@ int play(int argc, char** argv) {
         pipe = std::make_unique<replay::TracePipe>(trace_file.get());
         trace_pipe = pipe.get();
     }
+    // A recording's name is taken from where the program was started.
+    const std::string record_file = options.record_file.empty() || options.record_file.front() == '/'
+                                        ? options.record_file
+                                        : current_directory() + "/" + options.record_file;
     if (!enter_directories(options)) {
         return 2;
     }
@@ -370,7 +434,20 @@ int play(int argc, char** argv) {
     put_recorded_best_scores(first_reading.best());
     platform::headless::reset(options.seed.value_or(first_reading.seed().value_or(0.0)));
     limit_for_message_ns = options.has_limit ? options.limit_ns : last_line_ns + default_limit_after_last_line_ns;
-    platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
+    cut_ns = first_reading.cut_ns();
+    if (first_reading.cut() && cut_ns < limit_for_message_ns) {
+        platform::headless::set_limit(cut_ns, stop_at_cut);
+    } else {
+        platform::headless::set_limit(limit_for_message_ns, stop_at_limit);
+    }
+    if (!options.record_file.empty()) {
+        platform::label_recordings(rules_version, "replay " LOOPCHASE_VERSION);
+        // The best scores the game is about to find in its record file.
+        if (!platform::start_recording(record_file.c_str(), records::read_best_scores())) {
+            return replay::status_malformed;
+        }
+    }
+    replay::compare_checks(first_reading.marks(), stop_at_difference);
     platform::headless::set_event_source(next_scripted_event);
     set_marker_step_observer(note_marker_step);
     platform::headless::set_shot_observer(report_shot);
@@ -378,7 +455,13 @@ int play(int argc, char** argv) {
     set_title_left_observer(count_visit);
 
     const int status = run_game();
+    platform::end_program();
     const bool trace_written = finish_trace(pipe, trace_file, options);
+    if (first_reading.cut()) {
+        say_cut();  // the game ended before the cut: its end was not recorded
+        return replay::status_cut;
+    }
+    replay::print_verdict(options, replay::has_checks() ? "passed" : "unchecked");
     if (!trace_written || something_not_written) {
         return status_not_written;
     }

@@ -14,7 +14,9 @@ namespace {
 #endif
 
 constexpr const char* usage_text =
-    "usage: loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT\n"
+    "usage: loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS]\n"
+    "                        [--verdict] [--record FILE] RECORDING\n"
+    "       loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT\n"
     "       loopchase-replay --help | --version\n"
     "\n"
     "  --seed N      seed the game with N instead of the script's seed line (else 0)\n"
@@ -22,8 +24,18 @@ constexpr const char* usage_text =
     "  --shots DIR   write the script's shots into DIR instead\n"
     "  --trace FILE  write a line per frame to FILE, a regular file, or - for standard output\n"
     "  --limit MS    end with status 3 when the game still runs at MS ms of the virtual clock\n"
+    "  --verdict     print one line at the end: WORD frames=N best=A,B,C [at=F]\n"
+    "  --record FILE record the game as it plays, as --record of loopchase does\n"
+    "  --pack        write the script SCRIPT as the packed recording FILE\n"
+    "  --unpack      write the packed recording FILE as the script SCRIPT\n"
     "  --help        print this and end\n"
-    "  --version     print the version and end\n";
+    "  --version     print the version and end\n"
+    "\n"
+    "exit status: 0 the game ended (as recorded), 2 a bad command line or\n"
+    "recording, 3 still running at the limit, 4 a shot or the trace not\n"
+    "written, 5 the game differs from the recording (the frame is named),\n"
+    "6 a recording of another rules version, 7 a recording cut short\n"
+    "(replayed to its last frame)\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage_text);
@@ -77,6 +89,10 @@ Options parse_options(int argc, char** argv) {
             }
             options.has_limit = true;
             options.limit_ns = std::llround(ms * 1e6);
+        } else if (argument == "--verdict") {
+            options.verdict = true;
+        } else if (argument == "--record") {
+            options.record_file = value();
         } else if (argument.size() > 1 && argument[0] == '-') {
             usage_error("unknown option " + argument);
         } else if (options.script_file.empty()) {

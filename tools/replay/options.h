@@ -1,6 +1,8 @@
 // The replay program's command line:
 //
-//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] [--verdict]
+//                    [--record FILE] RECORDING
+//   loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT
 //   loopchase-replay --help | --version
 #pragma once
 
@@ -21,6 +23,8 @@ struct Options {
     bool has_limit = false;
     std::int64_t limit_ns = 0;
     std::string script_file;
+    bool verdict = false;  // one line on standard output at the end
+    std::string record_file;  // the game's input and checks recorded there
 };
 
 // The options of the command line; a bad one ends the program with status 2

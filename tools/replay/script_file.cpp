@@ -6,7 +6,7 @@
 
 namespace replay {
 
-ScriptFile::ScriptFile(const std::string& name, platform::script::ScreenSize screen) : reader_(screen) {
+ScriptFile::ScriptFile(const std::string& name, platform::script::ScreenSize screen) : screen_(screen), reader_(screen) {
     const platform::detail::OutsideFile opened =
         platform::detail::open_outside_file(name.c_str(), platform::detail::OutsideUse::read_any);
     file_ = opened.file;
@@ -24,7 +24,87 @@ bool ScriptFile::can_be_read_again() const {
     return ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool ScriptFile::read_rest(std::vector<std::uint8_t>& bytes) {
+    bytes.assign(buffer_, buffer_ + end_);
+    std::uint8_t block[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file_);
+        bytes.insert(bytes.end(), block, block + got);
+        if (bytes.size() > platform::packed::largest_file) {
+            error_ = {0, "larger than a recording may be (16 MiB)"};
+            return false;
+        }
+        if (got < sizeof block) {
+            if (std::ferror(file_) != 0) {
+                error_ = {0, "cannot read the recording"};
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
+bool ScriptFile::start() {
+    started_ = true;
+    end_ = std::fread(buffer_, 1, platform::packed::magic_size, file_);
+    at_end_ = std::feof(file_) != 0;
+    const auto* first = reinterpret_cast<const std::uint8_t*>(buffer_);
+    if (!platform::packed::looks_packed({first, end_})) {
+        return true;
+    }
+    packed_ = true;
+    if (!read_rest(packed_bytes_) || !packed_reader_.open(packed_bytes_, screen_)) {
+        if (error_.reason.empty()) {
+            error_ = {0, packed_reader_.reason()};
+        }
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+void ScriptFile::keep_mark(const platform::script::Mark& mark) {
+    if (mark.kind == platform::script::MarkKind::cut) {
+        cut_ = true;
+        cut_ns_ = mark.time_ns;
+    } else {
+        marks_.push_back(mark);
+    }
+}
+
+bool ScriptFile::next_packed(platform::script::Event& event) {
+    platform::script::Entry entry;
+    for (;;) {
+        switch (packed_reader_.next(entry)) {
+            case platform::packed::ReadStatus::entry:
+                ++line_number_;
+                if (!entry.is_mark) {
+                    event = std::move(entry.event);
+                    return true;
+                }
+                keep_mark(entry.mark);
+                break;
+            case platform::packed::ReadStatus::finished:
+                return false;
+            case platform::packed::ReadStatus::cut:
+                cut_ = true;
+                cut_ns_ = packed_reader_.covered_ns();
+                return false;
+            case platform::packed::ReadStatus::malformed:
+                error_ = {0, packed_reader_.reason()};
+                failed_ = true;
+                return false;
+        }
+    }
+}
+
 bool ScriptFile::next(platform::script::Event& event) {
+    if (failed_ || (!started_ && !start())) {
+        return false;
+    }
+    if (packed_) {
+        return next_packed(event);
+    }
     bool has_event = false;
     std::string_view line;
     while (!has_event) {
@@ -39,6 +119,9 @@ bool ScriptFile::next(platform::script::Event& event) {
             }
             failed_ = true;
             return false;
+        }
+        if (reader_.has_mark()) {
+            keep_mark(reader_.mark());
         }
     }
     return true;

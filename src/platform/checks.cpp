@@ -1,5 +1,7 @@
 #include "platform/internal/checks.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -19,7 +21,7 @@ void hand_over(script::MarkKind kind, std::int64_t frame, std::uint64_t digest) 
 
 }  // namespace
 
-void checks::set_check_taker(CheckTaker taker) { check_taker = taker; }
+checks::CheckTaker checks::set_check_taker(CheckTaker taker) { return std::exchange(check_taker, taker); }
 
 void check_state(std::int64_t frame_of_play, std::uint64_t digest) {
     hand_over(script::MarkKind::check, frame_of_play, digest & script::check_digest_mask);

@@ -89,6 +89,8 @@ Options parse_options(int argc, char** argv) {
             }
             options.has_limit = true;
             options.limit_ns = std::llround(ms * 1e6);
+        } else if (argument == "--record") {
+            options.record_file = value();
         } else if (argument == "--verdict") {
             options.verdict = true;
         } else if (argument == "--record") {

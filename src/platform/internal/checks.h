@@ -14,6 +14,7 @@ namespace platform::checks {
 // digest (a check's cut to the 16 bits a recording keeps); the time is the
 // taker's to fill in.
 using CheckTaker = void (*)(const script::Mark& mark);
-void set_check_taker(CheckTaker taker);
+// Returns the taker it replaces, for one that passes the checks on.
+CheckTaker set_check_taker(CheckTaker taker);
 
 }  // namespace platform::checks

@@ -152,6 +152,21 @@ private:
     std::size_t shot_bytes_left_ = most_shot_bytes;
 };
 
+// A whole recording of either form, as the watcher takes it: its heading,
+// its entries, and whether (and where) it was cut short.
+struct Recording {
+    ScriptHeading heading;
+    std::vector<Entry> entries;
+    bool cut = false;
+    std::int64_t cut_ns = 0;
+    int cut_line = 0;  // a script's last line, cut off (the script ends before it)
+};
+
+// The bytes of a packed recording or of a script; false with the reason
+// (for a script, "line N: ...") for one that does not read.
+bool read_recording(std::span<const std::uint8_t> bytes, script::ScreenSize screen, Recording& recording,
+                    std::string& reason);
+
 // Whole recordings at once, for the replay program's --pack and --unpack
 // and the tests. The text reads as a script on `screen`; a text that ends
 // without an end or a cut mark packs to a stream that ends whole.

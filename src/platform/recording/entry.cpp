@@ -118,9 +118,9 @@ bool starts_in_window() { return entry().in_window; }
 
 namespace recording {
 
-[[noreturn]] void end_now() {
+[[noreturn]] void end_now(int status) {
     end_program();
-    std::exit(0);
+    std::exit(status);
 }
 
 void end_if_signalled() {

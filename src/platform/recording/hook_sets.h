@@ -39,9 +39,14 @@ std::optional<script::BestScores> watched_best_scores();
 // version and the program's version, as a script's heading holds them.
 script::ScriptHeading recording_label();
 
-// Ends the program with status 0 at once: the recording written, the
-// temporary directory removed.
-[[noreturn]] void end_now();
+// Ends the program at once, with status 0 unless told otherwise: the
+// recording written, the temporary directory removed.
+[[noreturn]] void end_now(int status = 0);
+
+// The statuses of a watch that stops before its recording's end: the game
+// differs from the recording, or the recording was cut short.
+inline constexpr int status_differs = 5;
+inline constexpr int status_cut = 7;
 
 // Where a signal asked the program to end: it ends, the recording written
 // and the temporary directory removed, by that signal.

@@ -1,6 +1,8 @@
-// Watching: a replay script played in the window at the game's real pace.
-// The game receives the script's input on the virtual clock; the back end
-// sleeps and presents for real, and the player's Esc ends the program.
+// Watching: a recording (packed, or a replay script) played in the window
+// at the game's real pace. The game receives the recording's input on the
+// virtual clock; the back end sleeps and presents for real, and the
+// player's Esc ends the program. The game's checks are compared with the
+// recording's: at the first difference the watch stops, naming the frame.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/check_comparison.h"
+#include "platform/internal/checks.h"
 #include "platform/internal/outside_files.h"
+#include "platform/internal/packed.h"
 #include "platform/internal/script.h"
 #include "platform/internal/timeline.h"
 #include "platform/recording/hook_sets.h"
@@ -28,10 +33,13 @@ constexpr long largest_script_bytes = 64L << 20;
 
 struct Watcher {
     bool on = false;
+    std::string file_name;
     double seed = 0.0;
     std::optional<script::BestScores> best;
     Nanoseconds end_ns = 0;
+    bool cut = false;  // the recording stops at end_ns without the game's end
     timeline::Timeline script;
+    checks::Comparison comparison;
 };
 
 Watcher& watcher() {
@@ -47,10 +55,25 @@ void end_if_esc() {
     }
 }
 
-// The script over and its last second shown, the program ends.
+// The script over and its last second shown, the program ends; a cut
+// recording ends where it was cut, and says so.
 void end_after_the_script(Watcher& w) {
+    if (w.cut && w.script.now_ns > w.end_ns) {
+        std::fprintf(stderr, "loopchase: %s: the recording was cut short here; watched to its last frame\n",
+                     w.file_name.c_str());
+        end_now(status_cut);
+    }
     if (!timeline::has_pending(w.script) && w.script.now_ns > w.end_ns) {
         end_now();
+    }
+}
+
+void take_check(const script::Mark& mark) {
+    Watcher& w = watcher();
+    if (const auto difference = w.comparison.take(mark)) {
+        std::fprintf(stderr, "loopchase: %s: differs from the recording at frame %lld of play: %s; the watch stops\n",
+                     w.file_name.c_str(), static_cast<long long>(difference->frame), difference->why.c_str());
+        end_now(status_differs);
     }
 }
 
@@ -130,33 +153,61 @@ const Hooks watcher_hooks{mouse_reading, key_down,    key_stroke, clock_seconds,
 
 }  // namespace
 
+namespace {
+
+// False, after one line, for a recording of rules other than the game's.
+bool plays_these_rules(const script::ScriptHeading& heading, const char* file_name) {
+    const std::optional<int> ours = recording_label().rules;
+    if (!heading.rules.has_value() || !ours.has_value() || *heading.rules == *ours) {
+        return true;
+    }
+    std::fprintf(stderr, "loopchase: %s: recorded by a game of rules version %d; this one plays rules version %d\n",
+                 file_name, *heading.rules, *ours);
+    return false;
+}
+
+}  // namespace
+
 const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::string text;
     const char* why = "";
     if (!read_whole_file(file_name, text, why)) {
-        std::fprintf(stderr, "loopchase: %s: cannot read the script (%s)\n", file_name, why);
+        std::fprintf(stderr, "loopchase: %s: cannot read the recording (%s)\n", file_name, why);
+        return nullptr;
+    }
+    packed::Recording recording;
+    std::string reason;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!packed::read_recording({bytes, text.size()}, screen, recording, reason)) {
+        std::fprintf(stderr, "loopchase: %s: %s\n", file_name, reason.c_str());
+        return nullptr;
+    }
+    if (!plays_these_rules(recording.heading, file_name)) {
         return nullptr;
     }
     Watcher& w = watcher();
     w = Watcher{};
+    w.file_name = file_name;
     std::vector<script::Event> events;
-    script::ScriptHeading heading;
-    script::ScriptError error;
-    int cut_line = 0;
-    if (!script::parse_script(text, screen, events, heading, error, &cut_line)) {
-        std::fprintf(stderr, "loopchase: %s:%d: %s\n", file_name, error.line, error.reason.c_str());
-        return nullptr;
-    }
-    if (cut_line != 0) {
+    if (recording.cut_line != 0) {
         std::fprintf(stderr, "loopchase: %s:%d: the last line is cut off; the game plays up to line %d\n",
-                     file_name, cut_line, cut_line - 1);
+                     file_name, recording.cut_line, recording.cut_line - 1);
     }
-    // The window shows the screen: a script's pictures are not written.
-    std::erase_if(events, [](const script::Event& e) { return e.kind == script::EventKind::shot; });
-    w.seed = heading.seed.value_or(0.0);
-    w.best = heading.best;
-    w.end_ns = (events.empty() ? 0 : events.back().time_ns) + after_last_event_ns;
+    std::vector<script::Mark> marks;
+    for (script::Entry& entry : recording.entries) {
+        if (entry.is_mark) {
+            marks.push_back(entry.mark);
+        } else if (entry.event.kind != script::EventKind::shot) {  // the window shows the screen
+            events.push_back(std::move(entry.event));
+        }
+    }
+    w.seed = recording.heading.seed.value_or(0.0);
+    w.best = recording.heading.best;
+    w.cut = recording.cut;
+    w.end_ns = recording.cut ? recording.cut_ns : (events.empty() ? 0 : events.back().time_ns) + after_last_event_ns;
     timeline::load_events(w.script, std::move(events));
+    w.comparison = checks::Comparison(std::move(marks));
+    checks::set_check_taker(take_check);
     w.on = true;
     return &watcher_hooks;
 }

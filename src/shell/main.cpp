@@ -107,7 +107,7 @@ bool set_up(const CommandLine& line) {
     if (line.window) {
         platform::start_in_window();
     }
-    platform::label_recordings(rules_version, "loopchase " LOOPCHASE_VERSION);
+    platform::label_recordings(rules_version, LOOPCHASE_VERSION);
     if (!line.record_file.empty()) {
         if (names_a_record_file(line.record_file)) {
             std::fprintf(stderr, "loopchase: %s is one of the game's record files; the game goes on without recording\n",

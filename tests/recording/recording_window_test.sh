@@ -242,7 +242,7 @@ same_files() { # WHAT DIRECTORY-A DIRECTORY-B FILES...
 }
 
 check_recording_replays() {
-    local rec=$work/session.rec
+    local rec=$work/session.lcr
     replay_in "$work/replay1" "$rec" "$work/trace1"
     local status=$?
     if [ "$status" -eq 0 ]; then pass "the recording replays to the game's end (status 0)"; else
@@ -258,15 +258,58 @@ check_recording_replays() {
     else
         fail "the replay's traces differ between two plays"
     fi
-    local seconds bytes
+    if "$replay" --unpack "$rec" "$work/session.script" && grep -q '^rules [0-9]' "$work/session.script" &&
+        grep -q ' end [0-9]* [0-9a-f]*$' "$work/session.script"; then
+        pass "the packed recording unpacks to a script with its rules version and the game's end"
+    else
+        fail "the packed recording does not unpack to a script with rules and end: $(head -c 300 "$work/session.script")"
+    fi
+    local ms bytes
     bytes=$(wc -c <"$rec")
-    seconds=$(($(tail -n 1 "$rec" | cut -d. -f1 | cut -d' ' -f1) / 1000))
-    echo "---- the recording: $bytes bytes for about $seconds s of play"
+    ms=$(tail -n 1 "$work/session.script" | cut -d. -f1 | cut -d' ' -f1)
+    echo "---- the recording: $bytes bytes for $ms ms of play ($((bytes * 60000 / (ms > 0 ? ms : 1))) bytes/min)"
+    check_edited_recording
+}
+
+# One pointer move of the first run a frame later: the replay stops at the
+# first check after it, naming its frame, with status 5.
+check_edited_recording() {
+    local before
+    before=$(python3 - "$work/session.script" "$work/edited.script" "$work/trace1" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+times = [float(l.split()[3]) for l in open(sys.argv[3]).read().splitlines()]
+moves = [i for i, l in enumerate(lines) if " mouse " in l and times[20] < float(l.split()[0]) < times[-20]]
+at = moves[len(moves) // 2]
+words = lines[at].split()
+words[0] = "%.2f" % (float(words[0]) + 4.01)
+lines[at] = " ".join(words)
+lines.sort(key=lambda l: float(l.split()[0]) if l[0].isdigit() else -1.0)
+open(sys.argv[2], "w").write("\n".join(lines) + "\n")
+print(sum(1 for t in times if t < float(words[0])))
+PY
+)
+    "$replay" --pack "$work/edited.script" "$work/edited.lcr"
+    replay_in "$work/edited" "$work/edited.lcr" "$work/edited-trace"
+    local status=$?
+    local named
+    named=$(sed -n 's/.*differs from the recording at frame \([0-9]*\) of play.*/\1/p' "$work/edited.out")
+    if [ "$status" -eq 5 ] && [ -n "$named" ] && [ "$named" -gt "$before" ]; then
+        pass "a pointer move after frame $before played a frame later is stopped at frame $named (status 5)"
+    else
+        fail "the edited recording: status $status: $(cat "$work/edited.out")"
+    fi
 }
 
 check_killed_recording() {
-    local rec=$work/killed.rec
+    local rec=$work/killed.lcr
     replay_in "$work/killed-replay" "$rec" "$work/killed-trace" --limit 3600000
+    local status=$?
+    if [ "$status" -eq 7 ] && grep -q "cut short at .* ms, after frame [0-9]* of play" "$work/killed-replay.out"; then
+        pass "the killed session's recording says it was cut short (status 7)"
+    else
+        fail "the killed session's replay: status $status: $(cat "$work/killed-replay.out")"
+    fi
     if python3 "$judge" first-run "$work/killed-trace"; then
         pass "the killed session's recording replays its first run whole"
     else
@@ -295,8 +338,8 @@ await_picture() { # WHAT DIGESTS TIMEOUT_MS
 }
 
 check_watch() {
-    local rec=$work/session.rec
-    python3 "$judge" with-shots "$work/trace1" "$rec" "$work/shots.script"
+    local rec=$work/session.lcr
+    python3 "$judge" with-shots "$work/trace1" "$work/session.script" "$work/shots.script"
     replay_in "$work/shots" "$work/shots.script" "$work/shots-trace"
     python3 "$judge" pictures "$work/shots" title_ "$work/title.digests" &&
         python3 "$judge" pictures "$work/shots" frame_ "$work/frame.digests" || {
@@ -365,9 +408,9 @@ play_session_until_escape() { # NAME DIRECTORY FILE [kill]
 }
 
 start_x 640x480
-play_session_until_escape session "$work/session" "$work/session.rec" && check_recording_replays && check_watch
+play_session_until_escape session "$work/session" "$work/session.lcr" && check_recording_replays && check_watch
 end_game
-play_session_until_escape killed "$work/killed" "$work/killed.rec" kill && check_killed_recording
+play_session_until_escape killed "$work/killed" "$work/killed.lcr" kill && check_killed_recording
 end_game
 stop_x
 

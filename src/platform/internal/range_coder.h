@@ -22,9 +22,15 @@
 
 namespace platform::packed {
 
-// The probability, out of 2048, that the next bit is 0.
-using BitModel = std::uint16_t;
-inline constexpr BitModel even_bit = 1024;
+// The probability, out of 2048, that the next bit is 0, and how many bits it
+// has seen: it learns fast from its first few bits (moving half the way,
+// then a quarter, ...) and then steadily, a 32nd of the way each bit.
+struct BitModel {
+    std::uint16_t zero = 1024;
+    std::uint8_t seen = 0;
+    void learn(unsigned bit);
+};
+inline constexpr BitModel even_bit{};
 
 class RangeEncoder {
 public:

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int model_bits = 11;
 constexpr std::uint32_t model_one = 1u << model_bits;
-constexpr int adapt_shift = 5;
+constexpr std::uint8_t adapt_shift = 5;
 constexpr std::uint32_t top = 1u << 24;
 
 }  // namespace
@@ -38,16 +38,27 @@ void RangeEncoder::normalise() {
     }
 }
 
+void BitModel::learn(unsigned bit) {
+    const int shift = seen < adapt_shift ? seen + 1 : adapt_shift;
+    if (bit == 0) {
+        zero = static_cast<std::uint16_t>(zero + ((model_one - zero) >> shift));
+    } else {
+        zero = static_cast<std::uint16_t>(zero - (zero >> shift));
+    }
+    if (seen < adapt_shift) {
+        ++seen;
+    }
+}
+
 void RangeEncoder::bit(BitModel& model, unsigned bit) {
-    const std::uint32_t bound = (range_ >> model_bits) * model;
+    const std::uint32_t bound = (range_ >> model_bits) * model.zero;
     if (bit == 0) {
         range_ = bound;
-        model = static_cast<BitModel>(model + ((model_one - model) >> adapt_shift));
     } else {
         low_ += bound;
         range_ -= bound;
-        model = static_cast<BitModel>(model - (model >> adapt_shift));
     }
+    model.learn(bit);
     normalise();
 }
 
@@ -106,17 +117,16 @@ void RangeDecoder::normalise() {
 }
 
 unsigned RangeDecoder::bit(BitModel& model) {
-    const std::uint32_t bound = (range_ >> model_bits) * model;
+    const std::uint32_t bound = (range_ >> model_bits) * model.zero;
     unsigned bit = 0;
     if (code_ < bound) {
         range_ = bound;
-        model = static_cast<BitModel>(model + ((model_one - model) >> adapt_shift));
     } else {
         code_ -= bound;
         range_ -= bound;
-        model = static_cast<BitModel>(model - (model >> adapt_shift));
         bit = 1;
     }
+    model.learn(bit);
     normalise();
     return bit;
 }

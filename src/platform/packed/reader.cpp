@@ -33,11 +33,14 @@ bool decode_time(Decoding& d, unsigned kind, std::int64_t& time_ns) {
     const unsigned same = d.coder.bit(m.same_time[kind][m.last_same]);
     m.last_same = same;
     if (same == 0) {
-        std::uint64_t steps = 0;
-        if (!decode_number(d.coder, m.steps[time_group(kind)], steps) ||
-            steps > static_cast<std::uint64_t>(script::largest_time_ns / time_step_ns)) {
+        const unsigned pace = decode_symbol(d.coder, m.pace[time_group(kind)]);
+        const std::uint64_t unit = pace == plain_steps ? 1 : static_cast<std::uint64_t>(paces[pace]);
+        std::uint64_t count = 0;
+        if (!decode_number(d.coder, m.steps[time_group(kind)][pace], count) ||
+            count > static_cast<std::uint64_t>(script::largest_time_ns / time_step_ns) / unit) {
             return d.fail("a time beyond the latest a recording holds");
         }
+        const std::uint64_t steps = count * unit;
         std::uint64_t rest = 0;
         if (d.coder.bit(m.exact) != 0) {
             if (!decode_number(d.coder, m.nanoseconds, rest) || rest + 1 >= time_step_ns) {
@@ -69,7 +72,10 @@ bool decode_mouse(Decoding& d, script::Event& event, unsigned kind) {
     Models& m = d.m;
     int move_x = 0;
     int move_y = 0;
-    if (!decode_move(d, m.move_x, m.move_x_last, move_x) || !decode_move(d, m.move_y, m.move_y_last, move_y)) {
+    const bool following = m.time_ns - m.last_mouse_ns <= following_move_ns;
+    m.last_mouse_ns = m.time_ns;
+    if (!decode_move(d, following ? m.move_x : m.jump_x, following ? m.move_x_last : 0, move_x) ||
+        !decode_move(d, following ? m.move_y : m.jump_y, following ? m.move_y_last : 0, move_y)) {
         return false;
     }
     event.kind = EventKind::mouse;

@@ -52,7 +52,11 @@ void code_time(WriterModels& m, unsigned kind, std::int64_t time_ns) {
     m.coder.bit(m.same_time[kind][m.last_same], same);
     m.last_same = same;
     if (same == 0) {
-        encode_number(m.coder, m.steps[time_group(kind)], static_cast<std::uint64_t>(step / time_step_ns));
+        const std::int64_t steps = step / time_step_ns;
+        const unsigned pace = pace_of(steps);
+        encode_symbol(m.coder, m.pace[time_group(kind)], pace);
+        encode_number(m.coder, m.steps[time_group(kind)][pace],
+                      static_cast<std::uint64_t>(pace == plain_steps ? steps : steps / paces[pace]));
         const std::int64_t rest = step % time_step_ns;
         m.coder.bit(m.exact, rest != 0 ? 1u : 0u);
         if (rest != 0) {
@@ -66,8 +70,10 @@ void code_time(WriterModels& m, unsigned kind, std::int64_t time_ns) {
 void code_mouse(WriterModels& m, const script::Event& event, unsigned kind) {
     const int move_x = event.x - m.x;
     const int move_y = event.y - m.y;
-    encode_number(m.coder, m.move_x, zigzag(move_x - m.move_x_last));
-    encode_number(m.coder, m.move_y, zigzag(move_y - m.move_y_last));
+    const bool following = m.time_ns - m.last_mouse_ns <= following_move_ns;
+    m.last_mouse_ns = m.time_ns;
+    encode_number(m.coder, following ? m.move_x : m.jump_x, zigzag(move_x - (following ? m.move_x_last : 0)));
+    encode_number(m.coder, following ? m.move_y : m.jump_y, zigzag(move_y - (following ? m.move_y_last : 0)));
     m.move_x_last = move_x;
     m.move_y_last = move_y;
     m.x = event.x;

@@ -35,7 +35,7 @@ void RecordingFile::open(std::FILE* file, const char* file_name) {
     pending_.clear();
     early_.clear();
     writer_.reset();
-    block_started_ns_ = 0;
+    first_pending_ns_ = 0;
 }
 
 void RecordingFile::set_heading(const script::ScriptHeading& heading) { heading_ = heading; }
@@ -44,6 +44,9 @@ void RecordingFile::add(const script::Entry& entry) {
     if (!packed_) {
         pending_ += entry_line(entry);
         return;
+    }
+    if (early_.empty() && (!writer_ || writer_->pending() == 0)) {
+        first_pending_ns_ = entry.time_ns();
     }
     if (!writer_) {
         early_.push_back(entry);  // the heading may not be known yet
@@ -85,12 +88,11 @@ bool RecordingFile::write_due(std::int64_t now_ns) {
         }
         early_.clear();
     }
-    if (heading_written_ && now_ns - block_started_ns_ < block_period_ns) {
+    if (heading_written_ && (writer_->pending() == 0 || now_ns - first_pending_ns_ < block_period_ns)) {
         return true;
     }
     if (heading_written_) {
         writer_->end_block(now_ns);
-        block_started_ns_ = now_ns;
     }
     heading_written_ = true;  // the first call writes the header alone
     return write_packed(writer_->take_bytes());
@@ -100,7 +102,8 @@ bool RecordingFile::close(std::optional<std::int64_t> frames_of_play) {
     if (file_ == nullptr) {
         return true;
     }
-    bool written = write_due(block_started_ns_);  // the heading, when nothing was written yet
+    // A script's last lines; a packed recording's header, when nothing was written yet.
+    bool written = packed_ && heading_written_ ? true : write_due(0);
     if (packed_ && written) {
         writer_->end_stream();
         written = write_packed(writer_->take_bytes());

@@ -2,9 +2,10 @@
 // ".script", else a packed recording (platform/internal/packed.h).
 //
 // A script's lines are written at every wait; a packed recording's entries
-// are kept until a block of five seconds of the virtual clock is full, and
-// the block is written at the wait that follows, so that a recording cut
-// short by a crash or a kill replays to its last whole block. Nothing is
+// are kept in a block that is written at the first wait a second of the
+// virtual clock after its first entry, so that a recording cut short by a
+// crash or a kill replays to its last whole block (all but at most the
+// last second of input), while a still pointer writes nothing. Nothing is
 // ever written inside a frame.
 #pragma once
 
@@ -22,8 +23,8 @@
 
 namespace platform::recording {
 
-// Virtual time between two blocks of a packed recording.
-inline constexpr std::int64_t block_period_ns = 5'000'000'000;
+// Virtual time from a block's first entry to its end.
+inline constexpr std::int64_t block_period_ns = 1'000'000'000;
 
 class RecordingFile {
 public:
@@ -64,7 +65,7 @@ private:
     std::string pending_;  // a script's lines
     std::vector<script::Entry> early_;  // before the first write
     std::unique_ptr<packed::Writer> writer_;
-    std::int64_t block_started_ns_ = 0;
+    std::int64_t first_pending_ns_ = 0;  // the time of the block's first entry
 };
 
 }  // namespace platform::recording

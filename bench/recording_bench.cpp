@@ -6,18 +6,21 @@
 // The game's own frame (play_frame) on the window platform, 81 chasers, as
 // window_bench's period, but with the pointer put somewhere new before every
 // frame: the most a recording is ever asked to write, a mouse line a frame.
-// Blocks of 500 frames alternate without and with recording (into a file in
-// the working directory), FRAMES of each (default 4000), so that both see
-// the same machine. Then, with the pointer moved every fourth frame (about a
-// 60 Hz mouse at the game's 4 ms frames), the size again.
+// Blocks of 500 frames alternate without and with recording (into a packed
+// recording in the working directory), FRAMES of each (default 4000), so
+// that both see the same machine. The sizes are those of one recording of
+// FRAMES frames, header and checks included, the pointer moved every frame
+// and then every fourth frame (about a 60 Hz mouse at the game's 4 ms
+// frames).
 //
 //   figure period_mean_ms_moving         the frame period, recording off
 //   figure period_mean_ms_recording      the frame period, recording on
 //   figure period_p99_ms_moving, period_p99_ms_recording   their 99th
 //                                         percentiles
-//   figure recording_bytes_per_min_moving     bytes a minute, a new reading
+//   figure recording_bytes_per_min_moving     bytes a minute of a packed
+//                                              recording, a new reading
 //                                              every frame
-//   figure recording_bytes_per_min_60hz       bytes a minute, every fourth
+//   figure recording_bytes_per_min_60hz       the same, every fourth frame
 #include <SDL.h>
 
 #include <algorithm>
@@ -88,23 +91,34 @@ void play_block(bench::RunField& field, int frames, int move_every, int& step, B
     block.seconds += static_cast<double>(previous - started) / 1e9;
 }
 
-// Plays `frames` recorded frames in blocks, each into a file of its own;
-// returns the bytes written a minute.
-double recorded_bytes_per_minute(bench::RunField& field, int frames, int move_every, int& step,
-                                 Block& without, Block& with) {
-    double bytes = 0.0;
+// Plays `frames` recorded frames in blocks, each into a file of its own,
+// between blocks not recorded.
+void alternate(bench::RunField& field, int frames, int move_every, int& step, Block& without, Block& with) {
     for (int done = 0; done < frames; done += block_frames) {
         play_block(field, block_frames, move_every, step, without);
-        const std::string file = "recording_bench_" + std::to_string(done) + ".script";
+        const std::string file = "recording_bench_" + std::to_string(done) + ".lcr";
         if (!platform::start_recording(file.c_str(), {})) {
             std::exit(1);
         }
         play_block(field, block_frames, move_every, step, with);
         platform::end_program();
-        bytes += static_cast<double>(std::filesystem::file_size(file));
         std::filesystem::remove(file);
     }
-    return bytes / (with.seconds / 60.0);
+}
+
+// Plays `frames` frames into one packed recording; its bytes a minute.
+double recorded_bytes_per_minute(bench::RunField& field, int frames, int move_every, int& step) {
+    const std::string file = "recording_bench.lcr";
+    platform::label_recordings(1, "bench");
+    if (!platform::start_recording(file.c_str(), {})) {
+        std::exit(1);
+    }
+    Block block;
+    play_block(field, frames, move_every, step, block);
+    platform::end_program();
+    const auto bytes = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+    return bytes / (block.seconds / 60.0);
 }
 
 }  // namespace
@@ -120,7 +134,7 @@ int main(int argc, char** argv) {
     int step = 0;
     Block without;
     Block with;
-    const double every_frame = recorded_bytes_per_minute(field, frames, 1, step, without, with);
+    alternate(field, frames, 1, step, without, with);
     std::printf("frame period over %zu frames each, the pointer moved every frame: without recording %.4f ms,"
                 " with %.4f ms\n",
                 without.periods_ms.size(), mean(without.periods_ms), mean(with.periods_ms));
@@ -128,10 +142,7 @@ int main(int argc, char** argv) {
     figure("period_mean_ms_recording", mean(with.periods_ms), "ms");
     figure("period_p99_ms_moving", percentile(without.periods_ms, 0.99), "ms");
     figure("period_p99_ms_recording", percentile(with.periods_ms, 0.99), "ms");
-    figure("recording_bytes_per_min_moving", every_frame, "bytes/min");
-    Block without_60hz;
-    Block with_60hz;
-    figure("recording_bytes_per_min_60hz",
-           recorded_bytes_per_minute(field, frames, 4, step, without_60hz, with_60hz), "bytes/min");
+    figure("recording_bytes_per_min_moving", recorded_bytes_per_minute(field, frames, 1, step), "bytes/min");
+    figure("recording_bytes_per_min_60hz", recorded_bytes_per_minute(field, frames, 4, step), "bytes/min");
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "play/state_check.h"
 
-#include <bit>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -19,7 +19,11 @@ public:
     void add(std::uint32_t value) { add(std::uint64_t{value}, 4); }
     void add(std::int8_t value) { add(static_cast<std::uint8_t>(value), 1); }
     void add(std::uint8_t value) { add(std::uint64_t{value}, 1); }
-    void add(float value) { add(std::bit_cast<std::uint32_t>(value)); }
+    void add(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
     std::uint64_t value() const { return hash_; }
 
 private:

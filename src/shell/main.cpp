@@ -24,12 +24,18 @@ constexpr const char* usage_text =
     "       loopchase --help | --version\n"
     "\n"
     "  --window       start in a window instead of full screen (Alt+Enter switches)\n"
-    "  --record FILE  play as always and write the input to FILE, a replay script\n"
-    "                 that loopchase-replay plays to the same frames\n"
-    "  --watch FILE   play the replay script FILE in the window at the game's pace;\n"
+    "  --record FILE  play as always and write the input to FILE, a packed recording\n"
+    "                 (a replay script when FILE ends in .script) with checks of\n"
+    "                 the game's state, which loopchase-replay plays to the same frames\n"
+    "  --watch FILE   play the recording FILE in the window at the game's pace;\n"
     "                 Esc ends it, and the game's files go to a temporary directory\n"
     "  --help         print this and end\n"
-    "  --version      print the version and end\n";
+    "  --version      print the version and end\n"
+    "\n"
+    "exit status: 0, or 2 for a bad command line or a recording that cannot be\n"
+    "watched (unreadable, malformed, of another rules version); a watch ends with\n"
+    "5 when the game differs from the recording (the frame is named) and with 7\n"
+    "when the recording was cut short\n";
 
 struct CommandLine {
     bool help = false;

@@ -2,7 +2,8 @@
 // short, flipped and hostile; the range coder alone.
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ TEST(PackedHeader, NumbersBeyondTheirLimitsAreRefused) {
     };
     const Bytes nan = [] {
         Bytes b = {0x89, 'L', 'C', 'R', 1, 1, 0xFF, 0xFF, 0xFF, 0xFF};
-        const auto bits = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+        const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &not_a_number, sizeof bits);
         for (int i = 0; i < 8; ++i) {
             b.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
         }

@@ -3,7 +3,6 @@
 // files, and the range coder under it.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <random>

@@ -1,6 +1,5 @@
 // The packed recording's header: fixed fields first (so that the frames of
 // play can be written in place once they are known), then what is flagged.
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +29,20 @@ std::uint64_t get_bytes(std::span<const std::uint8_t> bytes, std::size_t at, int
         bits |= static_cast<std::uint64_t>(bytes[at + static_cast<std::size_t>(i)]) << (8 * i);
     }
     return bits;
+}
+
+// The bits of a float64 and back (std::bit_cast is not in every library the
+// game is built with).
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double double_of(std::uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 }  // namespace
@@ -82,7 +95,7 @@ std::vector<std::uint8_t> header_bytes(const Header& header) {
         put_number(out, static_cast<std::uint64_t>(*heading.rules));
     }
     if (heading.seed) {
-        put_bytes(out, std::bit_cast<std::uint64_t>(*heading.seed), 8);
+        put_bytes(out, bits_of(*heading.seed), 8);
     }
     if (heading.best) {
         for (const std::int32_t score : *heading.best) {
@@ -138,11 +151,11 @@ bool read_flagged(std::span<const std::uint8_t> bytes, std::uint8_t flags, std::
         heading.rules = static_cast<int>(rules);
     }
     if ((flags & flag_seed) != 0) {
-        if (bytes.size() - at < 8 || !std::isfinite(std::bit_cast<double>(get_bytes(bytes, at, 8)))) {
+        if (bytes.size() - at < 8 || !std::isfinite(double_of(get_bytes(bytes, at, 8)))) {
             reason = "the seed is not a finite number";
             return false;
         }
-        heading.seed = std::bit_cast<double>(get_bytes(bytes, at, 8));
+        heading.seed = double_of(get_bytes(bytes, at, 8));
         at += 8;
     }
     if ((flags & flag_best) != 0) {

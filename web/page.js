@@ -1,6 +1,7 @@
 // The page around the game (put in front of loopchase.js): the canvas scaled
-// to the window, full screen, the pointer lock, the messages, and the
-// buttons that download and import the record files.
+// to the window, full screen, the pointer lock, the messages, the buttons
+// that download and import the record files, and the recording of every
+// game, shared as a link or a file and watched from either.
 (function () {
   const stage = document.getElementById("stage");
   const canvas = document.getElementById("canvas");
@@ -109,7 +110,138 @@
     });
   });
 
-  byId("again").addEventListener("click", function () { location.reload(); });
+  byId("again").addEventListener("click", function () {
+    history.replaceState(null, "", location.pathname + location.search);
+    location.reload();
+  });
+
+  // Recordings. The page records every game it plays, in memory
+  // (/recording.lcr, a packed recording); after the game it offers a link
+  // that holds the recording in its fragment ("#r=" and its base64url;
+  // nothing goes to a server) and the file. Opening such a link, or dropping
+  // a recording onto the page, watches it at the game's pace, as the
+  // desktop's --watch does. The game's own reader checks the bytes, whatever
+  // brought them.
+  const recordingPath = "/recording.lcr";
+  const watchedPath = "/watched.lcr";
+  const largestLinkBytes = 64 * 1024;        // a longer recording is offered as a file only
+  const largestWatchedBytes = 16 * 1024 * 1024;  // the reader's own limit
+  const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+  function base64url(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 3) {
+      const group = bytes[i] << 16 | (bytes[i + 1] || 0) << 8 | (bytes[i + 2] || 0);
+      const count = Math.min(4, Math.ceil((bytes.length - i) * 4 / 3));
+      for (let k = 0; k < count; ++k) text += digits[group >> (18 - 6 * k) & 63];
+    }
+    return text;
+  }
+
+  // The bytes of base64url text of at most `largest` bytes, or null.
+  function bytesOf(text, largest) {
+    if (text.length > Math.ceil(largest * 4 / 3) || !/^[A-Za-z0-9_-]*$/.test(text) ||
+        text.length % 4 === 1) {
+      return null;
+    }
+    const bytes = new Uint8Array(Math.floor(text.length * 3 / 4));
+    let bits = 0, count = 0, at = 0;
+    for (const c of text) {
+      bits = bits << 6 | digits.indexOf(c);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        bytes[at++] = bits >> count & 255;
+      }
+    }
+    return bytes;
+  }
+
+  function watched() {
+    const dropped = sessionStorage.getItem("loopchase-watch");
+    if (dropped !== null) {
+      sessionStorage.removeItem("loopchase-watch");
+      return bytesOf(dropped, largestWatchedBytes);
+    }
+    if (location.hash.startsWith("#r=")) {
+      const bytes = bytesOf(location.hash.slice(3), largestLinkBytes);
+      if (bytes === null) note("This link holds no recording the game can read.");
+      return bytes;
+    }
+    return null;
+  }
+
+  const toWatch = watched();
+  if (toWatch !== null) {
+    Module.arguments = ["--watch", watchedPath];
+    Module.preRun = [].concat(Module.preRun || [], [function () { FS.writeFile(watchedPath, toWatch); }]);
+  } else {
+    Module.arguments = ["--record", recordingPath];
+  }
+
+  function recording() {
+    try {
+      return FS.readFile(recordingPath);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function offerRecording() {
+    const bytes = toWatch === null ? recording() : null;
+    if (bytes === null || bytes.length === 0) return;
+    byId("download-recording").hidden = false;
+    byId("share").hidden = false;
+    byId("share").disabled = bytes.length > largestLinkBytes;
+    if (bytes.length > largestLinkBytes) {
+      note("This game's recording is too long for a link: download it and send the file.");
+    }
+  }
+
+  byId("share").addEventListener("click", function () {
+    const bytes = recording();
+    if (bytes === null || bytes.length > largestLinkBytes) return;
+    const field = byId("share-link");
+    field.value = location.origin + location.pathname + "#r=" + base64url(bytes);
+    field.hidden = false;
+    field.select();
+    if (navigator.clipboard) navigator.clipboard.writeText(field.value).catch(function () {});
+  });
+
+  byId("download-recording").addEventListener("click", function () {
+    const bytes = recording();
+    if (bytes === null) return;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+    link.download = "loopchase.lcr";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  });
+
+  // A recording dropped onto the page is watched: the page starts again
+  // with it (kept in this tab's session storage for the one start).
+  document.addEventListener("dragover", function (event) { event.preventDefault(); });
+  document.addEventListener("drop", function (event) {
+    event.preventDefault();
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    if (!file) return;
+    if (file.size > largestWatchedBytes) {
+      note("That file is larger than a recording may be.");
+      return;
+    }
+    file.arrayBuffer().then(function (data) {
+      try {
+        sessionStorage.setItem("loopchase-watch", base64url(new Uint8Array(data)));
+      } catch (error) {
+        note("This browser would not hold the file to watch it.");
+        return;
+      }
+      history.replaceState(null, "", location.pathname + location.search);
+      location.reload();
+    });
+  });
 
   const noWebAssembly = typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function";
   if (noWebAssembly) {
@@ -124,7 +256,8 @@
   };
   Module.onGameEnded = function () {
     if (document.pointerLockElement) document.exitPointerLock();
-    tell("The game has ended.", true);
+    tell(toWatch !== null ? "The recording has ended." : "The game has ended.", true);
+    offerRecording();
   };
   Module.onImportTookNothing = function () {
     note("None of the chosen records beats one kept here (the pictures come with the high.dat " +
@@ -134,5 +267,10 @@
     if (!noWebAssembly) tell("The game stopped on an error.", true);
   };
   Module.print = function () {};
-  Module.printErr = function (text) { console.warn(text); };
+  // A watch that stops early (the game differs from the recording, or the
+  // recording was cut short) says why in one line: the page shows it.
+  Module.printErr = function (text) {
+    console.warn(text);
+    if (toWatch !== null) note(text);
+  };
 })();

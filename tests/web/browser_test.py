@@ -25,6 +25,7 @@ plays).
 """
 
 import atexit
+import base64
 import os
 import shutil
 import struct
@@ -198,6 +199,45 @@ def canvas_fits(browser):
     return aspect_kept and fills and rendering in ("pixelated", "crisp-edges"), (width, height, stage_width, stage_height, rendering)
 
 
+def check_share(browser, address, checks):
+    """After the game the page offers its recording as a link; the link,
+    opened in a browser of a new profile, watches the game to its end; the
+    file dropped onto the page watches it too."""
+    shown = browser.await_condition("share", lambda: browser.run(
+        "return !document.getElementById('share').hidden && !document.getElementById('share').disabled"), 5)
+    checks.require(shown, "after the game the page offers to share it")
+    browser.run("document.getElementById('share').click()")
+    link = browser.run("return document.getElementById('share-link').value")
+    checks.require(link.startswith(address) and "#r=" in link, f"the share link: {link[:80]}")
+    fragment = link.split("#r=", 1)[1]
+    recording = base64.urlsafe_b64decode(fragment + "=" * (-len(fragment) % 4))
+    checks.check(recording[:4] == b"\x89LCR", "the link holds a packed recording")
+    watcher = Browser()
+    try:
+        watcher.driver.get(link)
+        checks.check(watcher.run("return Module.arguments.join(' ')") == "--watch /watched.lcr",
+                     "the link's page watches the recording")
+        checks.check(watcher.await_condition("watched title", lambda: title_page_shown(watcher), 10),
+                     "the watched game shows the title page")
+        ended = watcher.await_condition("watch ended", lambda: page_message(watcher), 180)
+        checks.check(ended is not None and "recording has ended" in ended[0],
+                     f"the watch plays the recording to its end: {ended}")
+        said = watcher.run("return document.getElementById('problem').textContent")
+        checks.check(said == "", f"the watched game meets every check of the recording: {said!r}")
+        watcher.driver.get(address)
+        watcher.await_condition("page", lambda: title_page_shown(watcher), 10)
+        watcher.run("const file = new File([new Uint8Array(arguments[0])], 'game.lcr');"
+                    "const carried = new DataTransfer(); carried.items.add(file);"
+                    "document.dispatchEvent(new DragEvent('drop', {dataTransfer: carried, bubbles: true}));",
+                    list(recording))
+        dropped = watcher.await_condition("dropped", lambda: watcher.run(
+            "return typeof Module === 'object' && Module.arguments && Module.arguments[0] === '--watch'"), 10)
+        checks.check(dropped and watcher.await_condition("dropped title", lambda: title_page_shown(watcher), 10),
+                     "a recording dropped onto the page is watched")
+    finally:
+        watcher.quit()
+
+
 def check_page(browser, checks):
     fits, seen = canvas_fits(browser)
     checks.check(fits, f"the canvas keeps its aspect, fills the page's stage, crisp pixels: {seen}")
@@ -346,6 +386,7 @@ def main():
         browser = Browser()
         check_failures(browser, server.address, checks)
         thumbnail = first_visit(browser, server.address, checks)
+        check_share(browser, server.address, checks)
         second_visit(browser, thumbnail, checks)
         check_without_lock(browser, checks)
         check_page(browser, checks)

@@ -271,15 +271,29 @@ check_recording_replays() {
     check_edited_recording
 }
 
-# One pointer move of the first run a frame later: the replay stops at the
-# first check after it, naming its frame, with status 5.
+# One pointer move of a run a frame later: the replay stops at the first
+# check after it, naming its frame, with status 5.
 check_edited_recording() {
     local before
     before=$(python3 - "$work/session.script" "$work/edited.script" "$work/trace1" <<'PY'
 import sys
 lines = open(sys.argv[1]).read().splitlines()
 times = [float(l.split()[3]) for l in open(sys.argv[3]).read().splitlines()]
-moves = [i for i, l in enumerate(lines) if " mouse " in l and times[20] < float(l.split()[0]) < times[-20]]
+# A move of 40 pixels or more, read in a frame of a run (frames 4.01 ms
+# before and after it), so that playing it a frame later changes the run.
+def position(line):
+    words = line.split()
+    return int(words[2]), int(words[3])
+moves = []
+last = None
+for i, l in enumerate(lines):
+    if " mouse " not in l:
+        continue
+    t, here = float(l.split()[0]), position(l)
+    in_run = any(t - 4.02 <= f < t for f in times) and any(t < f <= t + 4.02 for f in times)
+    if last is not None and in_run and times[5] < t and max(abs(here[0] - last[0]), abs(here[1] - last[1])) >= 40:
+        moves.append(i)
+    last = here
 at = moves[len(moves) // 2]
 words = lines[at].split()
 words[0] = "%.2f" % (float(words[0]) + 4.01)

@@ -78,6 +78,7 @@ std::vector<std::uint8_t> header_bytes(const Header& header);
 std::array<std::uint8_t, 4> frames_bytes(std::uint32_t frames);
 
 struct Models;
+struct WriterModels;
 
 // Packs entries as they come: bytes() gives the header and every block
 // ended since it was last called.
@@ -103,7 +104,7 @@ public:
 private:
     void code_end(unsigned kind, std::int64_t time_ns);
 
-    std::unique_ptr<Models> models_;
+    std::unique_ptr<WriterModels> models_;
     std::vector<std::uint8_t> bytes_;
     std::size_t pending_ = 0;
 };
@@ -160,10 +161,11 @@ struct Recording {
     bool cut = false;
     std::int64_t cut_ns = 0;
     int cut_line = 0;  // a script's last line, cut off (the script ends before it)
+    int error_line = 0;  // a script's line that does not read
 };
 
 // The bytes of a packed recording or of a script; false with the reason
-// (for a script, "line N: ...") for one that does not read.
+// (and for a script its line in error_line) for one that does not read.
 bool read_recording(std::span<const std::uint8_t> bytes, script::ScreenSize screen, Recording& recording,
                     std::string& reason);
 

@@ -74,7 +74,8 @@ bool read_packed(std::span<const std::uint8_t> packed, script::ScreenSize screen
 bool read_script(std::string_view text, script::ScreenSize screen, Recording& recording, std::string& reason) {
     script::ScriptError error;
     if (!script::parse_script(text, screen, recording.entries, recording.heading, error, &recording.cut_line)) {
-        reason = "line " + std::to_string(error.line) + ": " + error.reason;
+        reason = error.reason;
+        recording.error_line = error.line;
         return false;
     }
     auto& entries = recording.entries;

@@ -17,8 +17,6 @@ struct WriterModels : Models {
 
 namespace {
 
-WriterModels& writer_of(Models& models) { return static_cast<WriterModels&>(models); }
-
 unsigned kind_of(const Entry& entry, const Models& m) {
     if (entry.is_mark) {
         return entry.mark.kind == MarkKind::check ? kind_check : entry.mark.kind == MarkKind::end ? kind_end
@@ -140,7 +138,7 @@ Writer::Writer(const Header& header) : models_(std::make_unique<WriterModels>())
 Writer::~Writer() = default;
 
 void Writer::add(const Entry& entry) {
-    WriterModels& m = writer_of(*models_);
+    WriterModels& m = *models_;
     const unsigned kind = kind_of(entry, m);
     if (kind == kind_block_end) {
         end_block(entry.mark.time_ns);  // a cut: the block ends there, the stream with it
@@ -153,7 +151,7 @@ void Writer::add(const Entry& entry) {
 }
 
 void Writer::code_end(unsigned kind, std::int64_t time_ns) {
-    WriterModels& m = writer_of(*models_);
+    WriterModels& m = *models_;
     code_kind(m, kind);
     if (kind == kind_block_end) {
         code_time(m, kind, time_ns);
@@ -169,7 +167,7 @@ void Writer::end_block(std::int64_t time_ns) { code_end(kind_block_end, time_ns)
 
 void Writer::end_stream() { code_end(kind_stream_end, 0); }
 
-std::size_t Writer::pending_bytes() const { return static_cast<WriterModels&>(*models_).coder.size(); }
+std::size_t Writer::pending_bytes() const { return models_->coder.size(); }
 
 std::vector<std::uint8_t> Writer::take_bytes() { return std::exchange(bytes_, {}); }
 

@@ -179,7 +179,11 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::string reason;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!packed::read_recording({bytes, text.size()}, screen, recording, reason)) {
-        std::fprintf(stderr, "loopchase: %s: %s\n", file_name, reason.c_str());
+        if (recording.error_line > 0) {
+            std::fprintf(stderr, "loopchase: %s:%d: %s\n", file_name, recording.error_line, reason.c_str());
+        } else {
+            std::fprintf(stderr, "loopchase: %s: %s\n", file_name, reason.c_str());
+        }
         return nullptr;
     }
     if (!plays_these_rules(recording.heading, file_name)) {

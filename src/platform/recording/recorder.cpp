@@ -69,7 +69,7 @@ void write_pending(Recorder& r) {
     if (!r.has_seed) {
         note_seed(r, backend::clock_seconds());
     }
-    if (!r.file->write_due(r.script.now_ns)) {
+    if (!r.file->write_due(r.script.now_ns, backend::now_ns())) {
         const int error = errno;
         std::fprintf(stderr, "loopchase: %s: the recording could not be written (%s); the game goes on without it\n",
                      r.file_name.c_str(), std::strerror(error));
@@ -82,7 +82,7 @@ void write_event(Recorder& r, script::Event event) {
     timeline::apply(r.script, event);
     script::Entry entry;
     entry.event = std::move(event);
-    r.file->add(entry);
+    r.file->add(entry, backend::now_ns());
 }
 
 // A check of the game's, at this moment.
@@ -92,7 +92,7 @@ void take_check(const script::Mark& mark) {
     entry.is_mark = true;
     entry.mark = mark;
     entry.mark.time_ns = r.script.now_ns;
-    r.file->add(entry);
+    r.file->add(entry, backend::now_ns());
     if (mark.kind == script::MarkKind::end) {
         r.end_frames = mark.frame;
     }

@@ -40,13 +40,14 @@ void RecordingFile::open(std::FILE* file, const char* file_name) {
 
 void RecordingFile::set_heading(const script::ScriptHeading& heading) { heading_ = heading; }
 
-void RecordingFile::add(const script::Entry& entry) {
+void RecordingFile::add(const script::Entry& entry, std::int64_t real_ns) {
     if (!packed_) {
         pending_ += entry_line(entry);
         return;
     }
     if (early_.empty() && (!writer_ || writer_->pending() == 0)) {
         first_pending_ns_ = entry.time_ns();
+        first_pending_real_ns_ = real_ns;
     }
     if (!writer_) {
         early_.push_back(entry);  // the heading may not be known yet
@@ -71,7 +72,7 @@ bool RecordingFile::write_packed(std::vector<std::uint8_t> bytes) {
     return bytes.empty() || write(bytes.data(), bytes.size());
 }
 
-bool RecordingFile::write_due(std::int64_t now_ns) {
+bool RecordingFile::write_due(std::int64_t now_ns, std::int64_t real_ns) {
     if (!packed_) {
         if (!heading_written_) {
             pending_.insert(0, script::heading_lines(heading_));
@@ -88,7 +89,8 @@ bool RecordingFile::write_due(std::int64_t now_ns) {
         }
         early_.clear();
     }
-    if (heading_written_ && (writer_->pending() == 0 || now_ns - first_pending_ns_ < block_period_ns)) {
+    const bool due = now_ns - first_pending_ns_ >= block_period_ns || real_ns - first_pending_real_ns_ >= block_period_ns;
+    if (heading_written_ && (writer_->pending() == 0 || !due)) {
         return true;
     }
     if (heading_written_) {
@@ -103,7 +105,7 @@ bool RecordingFile::close(std::optional<std::int64_t> frames_of_play) {
         return true;
     }
     // A script's last lines; a packed recording's header, when nothing was written yet.
-    bool written = packed_ && heading_written_ ? true : write_due(0);
+    bool written = packed_ && heading_written_ ? true : write_due(0, 0);
     if (packed_ && written) {
         writer_->end_stream();
         written = write_packed(writer_->take_bytes());

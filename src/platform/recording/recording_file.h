@@ -2,8 +2,9 @@
 // ".script", else a packed recording (platform/internal/packed.h).
 //
 // A script's lines are written at every wait; a packed recording's entries
-// are kept in a block that is written at the first wait a second of the
-// virtual clock after its first entry, so that a recording cut short by a
+// are kept in a block that is written at the first wait a second after its
+// first entry (of the virtual clock, or of the real one when the game runs
+// slower than its virtual clock), so that a recording cut short by a
 // crash or a kill replays to its last whole block (all but at most the
 // last second of input), while a still pointer writes nothing. Nothing is
 // ever written inside a frame.
@@ -41,10 +42,12 @@ public:
 
     // What comes before the entries; given once, before the first write.
     void set_heading(const script::ScriptHeading& heading);
-    void add(const script::Entry& entry);
-    // At a wait at `now_ns`: writes what is due. False, with errno, when the
-    // file took less than it was given.
-    bool write_due(std::int64_t now_ns);
+    // An entry, and the real clock when it came.
+    void add(const script::Entry& entry, std::int64_t real_ns);
+    // At a wait at `now_ns` of the virtual clock and `real_ns` of the real
+    // one: writes what is due. False, with errno, when the file took less
+    // than it was given.
+    bool write_due(std::int64_t now_ns, std::int64_t real_ns);
     // Writes everything, ends a packed recording's stream, puts the frames of
     // play of its end (when it has one) into its header, and closes the file.
     bool close(std::optional<std::int64_t> frames_of_play);
@@ -65,7 +68,8 @@ private:
     std::string pending_;  // a script's lines
     std::vector<script::Entry> early_;  // before the first write
     std::unique_ptr<packed::Writer> writer_;
-    std::int64_t first_pending_ns_ = 0;  // the time of the block's first entry
+    std::int64_t first_pending_ns_ = 0;       // the time of the block's first entry
+    std::int64_t first_pending_real_ns_ = 0;  // and the real clock's then
 };
 
 }  // namespace platform::recording

@@ -193,6 +193,9 @@ play_session() { # NAME DIRECTORY FILE [kill]
         # Under way: the marker drawn on the run's field.
         local until=$(($(now_ms) + 10000))
         until "$xhelper" steer >/dev/null || [ "$(now_ms)" -ge "$until" ]; do :; done
+        # A packed recording writes its input a second after it comes at
+        # the latest: what came before this second run is all written.
+        sleep 1.5
         kill -KILL "$game_pid"
         wait "$game_pid" 2>/dev/null
         game_pid=
@@ -279,11 +282,14 @@ check_edited_recording() {
 import sys
 lines = open(sys.argv[1]).read().splitlines()
 times = [float(l.split()[3]) for l in open(sys.argv[3]).read().splitlines()]
-# A move of 40 pixels or more, read in a frame of a run (frames 4.01 ms
-# before and after it), so that playing it a frame later changes the run.
+# A move read in a frame of a run (frames 4.01 ms before and after it) that
+# changes the marker's speed (a band of 60 pixels of the offset from the
+# centre, on either axis), so that playing it a frame later changes the run.
 def position(line):
     words = line.split()
     return int(words[2]), int(words[3])
+def bands(p):
+    return min(abs(p[0] - 320) // 60, 4), min(abs(p[1] - 240) // 60, 4)
 moves = []
 last = None
 for i, l in enumerate(lines):
@@ -291,7 +297,7 @@ for i, l in enumerate(lines):
         continue
     t, here = float(l.split()[0]), position(l)
     in_run = any(t - 4.02 <= f < t for f in times) and any(t < f <= t + 4.02 for f in times)
-    if last is not None and in_run and times[5] < t and max(abs(here[0] - last[0]), abs(here[1] - last[1])) >= 40:
+    if last is not None and in_run and times[5] < t and bands(here) != bands(last):
         moves.append(i)
     last = here
 at = moves[len(moves) // 2]

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/internal/best_scores.h"
+#include "records/recorded_scores.h"
 #include "play/state_check.h"
 #include "shell/game.h"
 
@@ -17,7 +17,7 @@ void print_verdict(const Options& options, const char* word, std::int64_t at) {
     if (said == "malformed" || said == "rules") {
         std::printf("%s\n", word);
     } else {
-        const BestScores best = platform::read_best_scores();
+        const records::BestScores best = records::read_best_scores();
         std::printf("%s frames=%" PRId64 " best=%" PRId32 ",%" PRId32 ",%" PRId32, word, frames_of_play(), best[0],
                     best[1], best[2]);
         if (at >= 0) {

@@ -34,7 +34,7 @@ constexpr const char* usage_text =
     "\n"
     "exit status: 0, or 2 for a bad command line or a recording that cannot be\n"
     "watched (unreadable, malformed, of another rules version); a watch ends with\n"
-    "5 when the game differs from the recording (the frame is named) and with 7\n"
+    "6 when the game differs from the recording (the frame is named) and with 8\n"
     "when the recording was cut short\n";
 
 struct CommandLine {

@@ -275,7 +275,7 @@ check_recording_replays() {
 }
 
 # One pointer move of a run a frame later: the replay stops at the first
-# check after it, naming its frame, with status 5.
+# check after it, naming its frame, with status 6.
 check_edited_recording() {
     local before
     before=$(python3 - "$work/session.script" "$work/edited.script" "$work/trace1" <<'PY'
@@ -314,8 +314,8 @@ PY
     local status=$?
     local named
     named=$(sed -n 's/.*differs from the recording at frame \([0-9]*\) of play.*/\1/p' "$work/edited.out")
-    if [ "$status" -eq 5 ] && [ -n "$named" ] && [ "$named" -gt "$before" ]; then
-        pass "a pointer move after frame $before played a frame later is stopped at frame $named (status 5)"
+    if [ "$status" -eq 6 ] && [ -n "$named" ] && [ "$named" -gt "$before" ]; then
+        pass "a pointer move after frame $before played a frame later is stopped at frame $named (status 6)"
     else
         fail "the edited recording: status $status: $(cat "$work/edited.out")"
     fi
@@ -325,8 +325,8 @@ check_killed_recording() {
     local rec=$work/killed.lcr
     replay_in "$work/killed-replay" "$rec" "$work/killed-trace" --limit 3600000
     local status=$?
-    if [ "$status" -eq 7 ] && grep -q "cut short at .* ms, after frame [0-9]* of play" "$work/killed-replay.out"; then
-        pass "the killed session's recording says it was cut short (status 7)"
+    if [ "$status" -eq 8 ] && grep -q "cut short at .* ms, after frame [0-9]* of play" "$work/killed-replay.out"; then
+        pass "the killed session's recording says it was cut short (status 8)"
     else
         fail "the killed session's replay: status $status: $(cat "$work/killed-replay.out")"
     fi

@@ -23,7 +23,7 @@ import tempfile
 FRAME_MS = 4.01          # a frame of play: one mouse reading and a 4 ms wait
 CHECK_PERIOD = 250       # frames of play between two checks
 SCRIPTS = ["road", "escape_capture", "maxrun", "back_to_title"]
-STATUS_MALFORMED, STATUS_DIFFERS, STATUS_RULES, STATUS_CUT = 2, 5, 6, 7
+STATUS_MALFORMED, STATUS_DIFFERS, STATUS_RULES, STATUS_CUT = 2, 6, 7, 8
 
 
 class Case:
@@ -251,8 +251,8 @@ def damaged(case):
                    f"byte {at} flipped: status {result.returncode}: {result.stderr}")
         case.check(result.stderr.count("\n") <= 1, f"byte {at} flipped: {result.stderr!r}")
     result = case.run(["--help"])
-    case.check(result.returncode == 0 and all(f"{s} " in result.stdout for s in (5, 6, 7)),
-               f"--help names no statuses 5, 6 and 7: {result.stdout!r}")
+    case.check(result.returncode == 0 and all(f"{s} " in result.stdout for s in (6, 7, 8)),
+               f"--help names no statuses 6, 7 and 8: {result.stdout!r}")
 
 
 CASES = {"round_trip": round_trip, "checks": checks, "edited": edited, "rules": rules, "cut": cut,

@@ -33,9 +33,9 @@ constexpr const char* usage_text =
     "\n"
     "exit status: 0 the game ended (as recorded), 2 a bad command line or\n"
     "recording, 3 still running at the limit, 4 a shot or the trace not\n"
-    "written, 5 the game differs from the recording (the frame is named),\n"
-    "6 a recording of another rules version, 7 a recording cut short\n"
-    "(replayed to its last frame)\n";
+    "written, 5 out of memory, 6 the game differs from the recording (the\n"
+    "frame is named), 7 a recording of another rules version, 8 a recording\n"
+    "cut short (replayed to its last frame)\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n%s", program, message.c_str(), usage_text);

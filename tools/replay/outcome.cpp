@@ -28,7 +28,7 @@ void print_verdict(const Options& options, const char* word, std::int64_t at) {
     std::fflush(stdout);
 }
 
-bool plays_these_rules(const ScriptHeading& heading, const Options& options) {
+bool plays_these_rules(const platform::script::ScriptHeading& heading, const Options& options) {
     if (!heading.rules.has_value() || *heading.rules == rules_version) {
         return true;
     }

@@ -7,24 +7,25 @@
 //      be read or holds a fault
 //   3  running: the game was still running at the limit
 //   4  the game ended but a shot or the trace could not be written
-//   5  differs: the game differs from the recording at a frame of play
-//   6  rules: the recording was made by a game of another rules version
-//   7  cut: the recording was cut short; it was replayed to its last frame
+//   5  out of memory
+//   6  differs: the game differs from the recording at a frame of play
+//   7  rules: the recording was made by a game of another rules version
+//   8  cut: the recording was cut short; it was replayed to its last frame
 #pragma once
 
 #include <cstdint>
 
 #include "options.h"
-#include "replay/script.h"
+#include "platform/internal/script.h"
 
 namespace replay {
 
 constexpr int status_malformed = 2;
 constexpr int status_running = 3;
 constexpr int status_not_written = 4;
-constexpr int status_differs = 5;
-constexpr int status_other_rules = 6;
-constexpr int status_cut = 7;
+constexpr int status_differs = 6;
+constexpr int status_other_rules = 7;
+constexpr int status_cut = 8;
 
 // With --verdict, the one line on standard output:
 //   WORD frames=N best=A,B,C [at=F]
@@ -35,6 +36,6 @@ void print_verdict(const Options& options, const char* word, std::int64_t at = -
 
 // False, after one line on standard error (and the verdict), for a
 // recording of rules other than this game's.
-bool plays_these_rules(const ScriptHeading& heading, const Options& options);
+bool plays_these_rules(const platform::script::ScriptHeading& heading, const Options& options);
 
 }  // namespace replay

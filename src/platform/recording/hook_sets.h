@@ -45,8 +45,8 @@ script::ScriptHeading recording_label();
 
 // The statuses of a watch that stops before its recording's end: the game
 // differs from the recording, or the recording was cut short.
-inline constexpr int status_differs = 5;
-inline constexpr int status_cut = 7;
+inline constexpr int status_differs = 6;
+inline constexpr int status_cut = 8;
 
 // Where a signal asked the program to end: it ends, the recording written
 // and the temporary directory removed, by that signal.

@@ -225,7 +225,7 @@ const Hooks* start_recorder(const char* file_name, const script::BestScores& bes
                      file_name, detail::why_not_opened(opened));
         return nullptr;
     }
-    r.file->open(opened.file);
+    r.file->open(opened.file, file_name);
     r.file_name = file_name;
     checks::set_check_taker(take_check);
     r.best = best_at_start;

@@ -172,7 +172,7 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
     std::string text;
     const char* why = "";
     if (!read_whole_file(file_name, text, why)) {
-        std::fprintf(stderr, "loopchase: %s: cannot read the recording (%s)\n", file_name, why);
+        std::fprintf(stderr, "loopchase: %s: cannot read the script (%s)\n", file_name, why);
         return nullptr;
     }
     packed::Recording recording;

@@ -100,7 +100,14 @@ TEST(PackedRoundTrip, EveryReplayScriptReadsBackTheSame) {
             continue;
         }
         SCOPED_TRACE(file.path().filename().string());
-        expect_round_trip(read_text(file.path()));
+        const std::string text = read_text(file.path());
+        std::vector<Entry> entries;
+        platform::script::ScriptHeading heading;
+        platform::script::ScriptError error;
+        if (!platform::script::parse_script(text, screen, entries, heading, error)) {
+            continue;  // not one game's script (the regression records hold several)
+        }
+        expect_round_trip(text);
         ++scripts;
     }
     EXPECT_GE(scripts, 4);

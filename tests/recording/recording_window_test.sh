@@ -340,13 +340,14 @@ check_killed_recording() {
 
 # Watching ---------------------------------------------------------------------
 
-# Grabs the display in bursts of 20 until a grab is one of the pictures
-# listed.
-await_picture() { # WHAT DIGESTS TIMEOUT_MS
+# Grabs the display in bursts (of 20 unless BURST says) until a grab is one
+# of the pictures listed. A long burst covers a short stretch of play
+# whole, however slowly the judge between two bursts runs.
+await_picture() { # WHAT DIGESTS TIMEOUT_MS [BURST]
     local until=$(($(now_ms) + $3))
     while [ "$(now_ms)" -lt "$until" ]; do
         rm -f "$work"/grab*.raw
-        if "$xhelper" grab 20 "$work/grab" &&
+        if "$xhelper" grab "${4:-20}" "$work/grab" &&
             python3 "$judge" match "$2" "$work"/grab*.raw >/dev/null; then
             pass "$1"
             return 0
@@ -372,7 +373,7 @@ check_watch() {
         return 1
     "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
     await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
-        "$work/frame.digests" 5000 || return 1
+        "$work/frame.digests" 5000 100 || return 1
     if [ -n "$(ls -A "$work/tmp")" ]; then
         pass "the watched game's files are in a temporary directory: $(ls "$work/tmp")"
     else

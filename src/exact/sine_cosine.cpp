@@ -94,12 +94,16 @@ template <class Products>
     const typename Products::Multiplier by_d = Products::multiplier(d);
     const Double2 cos_d = by_d.times(e.cos.hi);
     const Double2 sin_d = by_d.times(e.sin.hi);
+    // The tails: the small parts (below 2^-27 of the result) are summed while
+    // the polynomials are still being worked out, and the polynomials' terms
+    // (up to 2^-19) come last; every partial sum stays below the largest
+    // bound, so no rounding weighs more than in any other order.
     const Double2 sin_head = fast_two_sum(e.sin.hi, cos_d.hi);
-    const double sin_tail =
-        sin_head.lo + (cos_d.lo + (e.sin.lo + (e.cos.lo * d + (s * cos_less_one + c * sin_less_d))));
+    const double sin_small = (sin_head.lo + cos_d.lo) + (e.sin.lo + e.cos.lo * d);
+    const double sin_tail = sin_small + (s * cos_less_one + c * sin_less_d);
     const Double2 cos_head = fast_two_sum(e.cos.hi, -sin_d.hi);
-    const double cos_tail =
-        cos_head.lo - (sin_d.lo - (e.cos.lo - (e.sin.lo * d - (c * cos_less_one - s * sin_less_d))));
+    const double cos_small = (cos_head.lo - sin_d.lo) + (e.cos.lo - e.sin.lo * d);
+    const double cos_tail = cos_small + (c * cos_less_one - s * sin_less_d);
     return {{sin_head.hi, sin_tail}, {cos_head.hi, cos_tail}};
 }
 

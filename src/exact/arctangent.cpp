@@ -10,8 +10,10 @@
 #include <cmath>
 #include <limits>
 
+#include "exact/dispatch.h"
 #include "exact/double_double.h"
 #include "exact/exact_math.h"
+#include "exact/product_forms.h"
 #include "exact/slow_paths.h"
 #include "exact/tables.h"
 
@@ -21,7 +23,6 @@ namespace {
 using detail::Double2;
 using detail::fast_two_sum;
 using detail::magnitude;
-using detail::two_product;
 
 // The polynomial and the quotients err by less than 2^-68 of the result;
 // four times that leaves room.
@@ -47,15 +48,10 @@ double on_an_edge(double y, double x) {
     return std::signbit(y) ? -angle : angle;
 }
 
-// c * b exactly, for c of at most 26 significant bits.
-inline Double2 short_product(double c, double b) {
-    const double p = c * b;
-    const Double2 bs = detail::split(b);
-    return {p, (c * bs.hi - p) + c * bs.lo};
-}
-
 // atan(n / d) for 0 < n <= d, both normal and below 2^995: with c = i/128
 // near n/d, atan(n/d) = atan c + atan u, u = (n - c d) / (d + c n), |u| < 2^-8.
+// Products is one of the forms of exact/product_forms.h.
+template <class Products>
 [[gnu::always_inline]] inline Double2 arctangent(double n, double d) {
     // n/d is at most 1 except for inputs the caller will throw away: those
     // are held to the table (NaN included).
@@ -63,15 +59,14 @@ inline Double2 short_product(double c, double b) {
     const double held = place < last_table_place ? place : last_table_place;
     const int i = static_cast<int>(held);
     const double c = static_cast<double>(i) * (1.0 / tables::atan_step);
-    const Double2 cd = short_product(c, d);
+    const Double2 cd = Products::short_product(c, d);
     const double num_hi = n - cd.hi;  // exact: c d lies within a factor 2 of n (or is 0)
-    const Double2 cn = short_product(c, n);
+    const Double2 cn = Products::short_product(c, n);
     const Double2 den_head = fast_two_sum(d, cn.hi);
     const double den_lo = den_head.lo + cn.lo;
     const double inverse = 1.0 / den_head.hi;
     const double u = num_hi * inverse;
-    const Double2 ud = two_product(u, den_head.hi);
-    const double u_lo = (((num_hi - ud.hi) - ud.lo) - cd.lo - u * den_lo) * inverse;
+    const double u_lo = ((Products::remainder(num_hi, u, den_head.hi) - cd.lo) - u * den_lo) * inverse;
     const double u2 = u * u;
     const double poly = u * u2 * (-1.0 / 3.0 + u2 * (1.0 / 5.0 + u2 * (-1.0 / 7.0 + u2 * (1.0 / 9.0))));
     const tables::Pair& a = tables::atan[static_cast<std::size_t>(i)];
@@ -89,6 +84,7 @@ constexpr std::array<double, 4> octant_signs = {1.0, -1.0, -1.0, 1.0};
 // atan2(y, x) when the fast evaluation rounds it with certainty: true, and
 // the value in out. Straight-line code up to the answer: the octants of a
 // run's aims are random, and a branch on them would be mispredicted.
+template <class Products>
 [[gnu::always_inline]] inline bool atan2_fast(double y, double x, double& out) {
     const double size_x = magnitude(x);
     const double size_y = magnitude(y);
@@ -100,7 +96,7 @@ constexpr std::array<double, 4> octant_signs = {1.0, -1.0, -1.0, 1.0};
     // are left to the caller.
     // (min and max would drop a NaN.)
     const bool in_range = n >= 0x1p-900 && d <= 0x1p900 && n >= d * 0x1p-500 && x == x && y == y;
-    const Double2 v = arctangent(n, d);
+    const Double2 v = arctangent<Products>(n, d);
     const std::size_t octant = (steep ? 1u : 0u) + (std::signbit(x) ? 2u : 0u);
     const tables::Pair& base = *octant_bases[octant];
     const double sign = octant_signs[octant];
@@ -123,14 +119,30 @@ double atan2_rest(double y, double x) {
     return detail::slow_atan2(y, x);
 }
 
-}  // namespace
-
-double atan2(double y, double x) {
+template <class Products>
+[[gnu::always_inline]] inline double atan2_with(double y, double x) {
     double out = 0.0;
-    if (atan2_fast(y, x, out)) {
+    if (atan2_fast<Products>(y, x, out)) {
         return out;
     }
     return atan2_rest(y, x);
+}
+
+double atan2_dekker(double y, double x) { return atan2_with<detail::DekkerProducts>(y, x); }
+
+#if EXACT_HAS_FUSED_FORM
+EXACT_FUSED_TARGET double atan2_fused(double y, double x) { return atan2_with<detail::FusedProducts>(y, x); }
+#endif
+
+}  // namespace
+
+double atan2(double y, double x) {
+#if EXACT_HAS_FUSED_FORM
+    if (detail::fused_products()) {
+        return atan2_fused(y, x);
+    }
+#endif
+    return atan2_dekker(y, x);
 }
 
 }  // namespace exact

@@ -3,6 +3,7 @@
 // bits are the same whether or not the processor has one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -58,7 +59,10 @@ inline double from_bits(std::uint64_t bits) {
     return out;
 }
 
-inline double magnitude(double a) { return a < 0.0 ? -a : a; }
+// |a|, by clearing the sign bit: no branch, for the signs of a run's aims
+// and headings are random and a branch on them would be mispredicted half
+// the time.
+inline double magnitude(double a) { return std::fabs(a); }
 
 inline bool is_nan(double a) { return a != a; }
 

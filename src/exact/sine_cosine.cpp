@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "exact/dispatch.h"
 #include "exact/double_double.h"
 #include "exact/exact_math.h"
+#include "exact/product_forms.h"
 #include "exact/slow_paths.h"
 #include "exact/tables.h"
 
@@ -64,6 +66,8 @@ struct Pairs {
     Double2 cos;
 };
 
+// Products is one of the forms of exact/product_forms.h.
+template <class Products>
 [[gnu::always_inline]] inline Pairs sin_cos_near(double a, double lo) {
     // a is at most pi/4 and a little more, except for inputs the caller will
     // throw away: those are held to the table (NaN included).
@@ -79,17 +83,27 @@ struct Pairs {
 
     // sin(j/256 + d) = S cos d + C sin d, cos(j/256 + d) = C cos d - S sin d,
     // with S = s_head + s_rest, C = c_head + c_rest: the heads have 26 bits, so
-    // their products with the halves of d are exact.
+    // that Dekker's form needs only the halves of d. Either form gives each
+    // head's product with d as a part added to the head exactly (fast_two_sum:
+    // the table's head is 0 or larger than it) and an exact rest, within a
+    // smaller bound in the fused form than in Dekker's: the error bound holds
+    // for both.
     const tables::SinCosEntry& e = tables::sin_cos[static_cast<std::size_t>(j)];
     const double s = e.sin.hi + e.sin.lo;
     const double c = e.cos.hi + e.cos.lo;
-    const Double2 halves = detail::split(d);
-    const Double2 sin_head = fast_two_sum(e.sin.hi, e.cos.hi * halves.hi);
-    const double sin_tail =
-        sin_head.lo + (e.cos.hi * halves.lo + (e.sin.lo + (e.cos.lo * d + (s * cos_less_one + c * sin_less_d))));
-    const Double2 cos_head = fast_two_sum(e.cos.hi, -(e.sin.hi * halves.hi));
-    const double cos_tail =
-        cos_head.lo - (e.sin.hi * halves.lo - (e.cos.lo - (e.sin.lo * d - (c * cos_less_one - s * sin_less_d))));
+    const typename Products::Multiplier by_d = Products::multiplier(d);
+    const Double2 cos_d = by_d.times(e.cos.hi);
+    const Double2 sin_d = by_d.times(e.sin.hi);
+    // The tails: the small parts (below 2^-27 of the result) are summed while
+    // the polynomials are still being worked out, and the polynomials' terms
+    // (up to 2^-19) come last; every partial sum stays below the largest
+    // bound, so no rounding weighs more than in any other order.
+    const Double2 sin_head = fast_two_sum(e.sin.hi, cos_d.hi);
+    const double sin_small = (sin_head.lo + cos_d.lo) + (e.sin.lo + e.cos.lo * d);
+    const double sin_tail = sin_small + (s * cos_less_one + c * sin_less_d);
+    const Double2 cos_head = fast_two_sum(e.cos.hi, -sin_d.hi);
+    const double cos_small = (cos_head.lo - sin_d.lo) + (e.cos.lo - e.sin.lo * d);
+    const double cos_tail = cos_small + (c * cos_less_one - s * sin_less_d);
     return {{sin_head.hi, sin_tail}, {cos_head.hi, cos_tail}};
 }
 
@@ -102,12 +116,13 @@ inline bool rounded(const Double2& v, double& result) {
 // sin and cos of x when the fast evaluation rounds them with certainty: true,
 // and the values in out. Straight-line code up to the answer: the signs of
 // a run's headings are random, and a branch on them would be mispredicted.
+template <class Products>
 [[gnu::always_inline]] inline bool sin_cos_fast(double x, SinCos& out) {
     const double size = magnitude(x);
     const bool in_range = size >= tiny && size < fast_limit;  // false for NaN
     const Reduced r = reduce(x);
     const double r_sign = std::copysign(1.0, r.hi);
-    const Pairs p = sin_cos_near(r_sign * r.hi, r_sign * r.lo);
+    const Pairs p = sin_cos_near<Products>(r_sign * r.hi, r_sign * r.lo);
     // sin and cos of x = r + k pi/2: k odd swaps them, and the signs follow k.
     const std::array<Double2, 2> of_r = {scaled(p.sin, r_sign), p.cos};
     const std::size_t swap = static_cast<std::size_t>(r.k & 1u);
@@ -132,14 +147,30 @@ SinCos sin_cos_rest(double x) {
     return detail::slow_sin_cos(x);
 }
 
-}  // namespace
-
-SinCos sin_cos(double x) {
+template <class Products>
+[[gnu::always_inline]] inline SinCos sin_cos_with(double x) {
     SinCos out{};
-    if (sin_cos_fast(x, out)) {
+    if (sin_cos_fast<Products>(x, out)) {
         return out;
     }
     return sin_cos_rest(x);
+}
+
+SinCos sin_cos_dekker(double x) { return sin_cos_with<detail::DekkerProducts>(x); }
+
+#if EXACT_HAS_FUSED_FORM
+EXACT_FUSED_TARGET SinCos sin_cos_fused(double x) { return sin_cos_with<detail::FusedProducts>(x); }
+#endif
+
+}  // namespace
+
+SinCos sin_cos(double x) {
+#if EXACT_HAS_FUSED_FORM
+    if (detail::fused_products()) {
+        return sin_cos_fused(x);
+    }
+#endif
+    return sin_cos_dekker(x);
 }
 
 double sin(double x) { return sin_cos(x).sin; }

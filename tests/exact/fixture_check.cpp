@@ -4,9 +4,10 @@
 // digests of tests/exact/math_fixture.py. No GoogleTest, so that the same
 // check runs in the GCC, Clang and WebAssembly builds.
 //
-//   loopchase_exact_check HARD_CASES DIGESTS
+//   loopchase_exact_check [--dekker] HARD_CASES DIGESTS
 //
-// Prints every difference and exits with 1 when there is one.
+// --dekker checks Dekker's products where the processor would take the fused
+// multiply-add's. Prints every difference and exits with 1 when there is one.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "exact/dispatch.h"
 #include "exact/exact_math.h"
 
 namespace {
@@ -227,10 +229,16 @@ int check_hard_cases(const char* path, bool& ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: loopchase_exact_check HARD_CASES DIGESTS\n");
+    const bool dekker = argc == 4 && std::strcmp(argv[1], "--dekker") == 0;
+    if (argc != 3 && !dekker) {
+        std::fprintf(stderr, "usage: loopchase_exact_check [--dekker] HARD_CASES DIGESTS\n");
         return 2;
     }
+    if (dekker) {
+        exact::detail::use_dekker_products();
+        argv += 1;
+    }
+    std::printf("products: %s\n", exact::detail::fused_products() ? "fused multiply-add" : "Dekker");
     bool hard_ok = false;
     bool digests_ok = false;
     int differing = check_hard_cases(argv[1], hard_ok);

@@ -35,10 +35,11 @@ import time
 
 sys.dont_write_bytecode = True
 
-from browser_support import MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
+from browser_support import LEFT, MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
 from game_on_page import (MODE_COLOUR, TITLE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
                           page_message, shows_text, start_run, steer, title_page_shown)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 # MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
 # to the nearest pixel), and the offset of its best score in high.dat. A run
 # of MAXRUN has one chaser and a second after the ring: the autopilot
@@ -150,6 +151,49 @@ def second_visit(browser, thumbnail, checks):
     checks.check(score is not None and score >= 1, f"the stored high.dat keeps MAXRUN's best score: {score}")
     names = browser.run("return Module.loopchaseRecordFiles().map(f => f.name)")
     checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
+
+
+WATCH_FOR_ARENA = """
+// From the next mousedown on the canvas (or touchstart), the milliseconds
+// until an animation frame first shows the arena outline: window.arenaAfter.
+window.arenaAfter = null;
+const canvas = document.getElementById('canvas');
+const context = canvas.getContext('2d');
+const green = ([x, y]) => { const d = context.getImageData(x, y, 1, 1).data; return d[0] === 0 && d[1] >= 200 && d[2] === 0; };
+function started(event) {
+  const at = event.timeStamp;
+  const look = () => {
+    if ([[320, 0], [80, 240], [560, 240]].filter(green).length >= 2) window.arenaAfter = performance.now() - at;
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+canvas.addEventListener('mousedown', started, {once: true});
+"""
+
+
+def check_quick_click(browser, checks):
+    """A click whose button comes up again a moment after it went down, as a
+    tap or a touchpad gives it: far less than the 20 ms between two readings
+    of the title page, which must see it all the same."""
+    browser.run(WATCH_FOR_ARENA)
+    actions = ActionBuilder(browser.driver)
+    pointer = actions.pointer_action
+    pointer.move_to_location(*browser.page_position(320, 300))
+    pointer.pointer_down(LEFT)
+    pointer.pointer_up(LEFT)
+    actions.perform()
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5),
+                   "a quick click below the green line starts a run")
+    latency = browser.await_condition("latency", lambda: browser.run("return window.arenaAfter"), 2)
+    print(f"  figure: quick click to the run's arena on the canvas: {latency:.1f} ms" if latency else
+          "  figure: the click-to-run latency was not measured")
+    browser.hold_key()
+    checks.require(browser.await_condition("ended", lambda: page_message(browser), 5) is not None,
+                   "Esc ends that game")
+    browser.run("document.getElementById('again').click()")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "started again: the title page")
 
 
 def check_without_lock(browser, checks):
@@ -388,6 +432,7 @@ def main():
         thumbnail = first_visit(browser, server.address, checks)
         check_share(browser, server.address, checks)
         second_visit(browser, thumbnail, checks)
+        check_quick_click(browser, checks)
         check_without_lock(browser, checks)
         check_page(browser, checks)
         check_download(browser, checks)

@@ -107,9 +107,27 @@ void follow_lock(InputState& s, const EmscriptenMouseEvent& event, const CanvasR
     s.has_position = true;
 }
 
+// The press rule's bit of a mousedown's button (0 left, 1 middle, 2 right).
+int button_bit(int button) {
+    switch (button) {
+        case 0:
+            return 1;
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {
     InputState& s = input();
     s.buttons = event->buttons & 7;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        // A tap or a quick click comes up again before the game reads it.
+        core::button_pressed(button_bit(event->button));
+    }
     CanvasRect rect;
     if (!detail::screen().open || !canvas_rect(rect)) {
         return EM_FALSE;
@@ -169,6 +187,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
     InputState& s = input();
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     s.held[key->code][key->extended ? 1 : 0] = down;
+    if (down && event->repeat == 0) {
+        core::key_pressed(key->code);
+    }
     if (down && !is_full_screen_switch(*event, *key) && core::registers_stroke(*key)) {
         core::register_key_stroke();
     }

@@ -26,6 +26,7 @@ plays).
 
 import atexit
 import base64
+import math
 import os
 import shutil
 import struct
@@ -229,18 +230,31 @@ def check_without_lock(browser, checks):
 
 # The page ------------------------------------------------------------------
 
+def expected_canvas_width(stage_width, stage_height, ratio):
+    """The page's scaling rule: where the screen fits at least once, the
+    largest whole number of device pixels per screen pixel that fits; below
+    that, as large as fits."""
+    fits = min(stage_width / 640, stage_height / 480)
+    return 640 * math.floor(fits * ratio + 1e-9) / ratio if fits >= 1 else 640 * fits
+
+
 def canvas_fits(browser):
-    """Whether the canvas keeps the screen's aspect and fills the stage in
-    one direction (to the pixel), with crisp pixels."""
-    width, height, stage_width, stage_height, rendering = browser.run(
+    """Whether the canvas keeps the screen's aspect, has the size of the
+    scaling rule, is centred on the stage, and shows crisp pixels."""
+    canvas, stage, ratio, rendering = browser.run(
         "const c = document.getElementById('canvas').getBoundingClientRect();"
-        "const s = document.getElementById('stage');"
-        "return [c.width, c.height, s.clientWidth, s.clientHeight,"
+        "const s = document.getElementById('stage').getBoundingClientRect();"
+        "return [[c.left, c.top, c.width, c.height], [s.left, s.top, s.width, s.height],"
+        "        window.devicePixelRatio,"
         "        getComputedStyle(document.getElementById('canvas')).imageRendering];")
+    left, top, width, height = canvas
+    stage_left, stage_top, stage_width, stage_height = stage
     aspect_kept = abs(width * 3 - height * 4) <= 4
-    fills = (abs(width - stage_width) <= 1 and height <= stage_height) or \
-            (abs(height - stage_height) <= 1 and width <= stage_width)
-    return aspect_kept and fills and rendering in ("pixelated", "crisp-edges"), (width, height, stage_width, stage_height, rendering)
+    sized = abs(width - expected_canvas_width(stage_width, stage_height, ratio)) <= 1
+    centred = abs(left + width / 2 - (stage_left + stage_width / 2)) <= 1 and \
+        abs(top + height / 2 - (stage_top + stage_height / 2)) <= 1
+    return aspect_kept and sized and centred and rendering in ("pixelated", "crisp-edges"), \
+        (width, height, stage_width, stage_height, ratio, rendering)
 
 
 def check_share(browser, address, checks):
@@ -284,13 +298,13 @@ def check_share(browser, address, checks):
 
 def check_page(browser, checks):
     fits, seen = canvas_fits(browser)
-    checks.check(fits, f"the canvas keeps its aspect, fills the page's stage, crisp pixels: {seen}")
+    checks.check(fits, f"the canvas at the largest whole scale that fits, centred, crisp pixels: {seen}")
     browser.hold_key_with(Keys.ALT, Keys.ENTER)
     full = browser.await_condition("full screen", lambda: browser.run(
         "return document.fullscreenElement && document.fullscreenElement.id"), 3)
     checks.check(full == "stage", f"Alt+Enter puts the game full screen: {full}")
     checks.check(browser.await_condition("fits", lambda: canvas_fits(browser)[0], 2),
-                 f"full screen, the canvas fills the screen with its aspect: {canvas_fits(browser)[1]}")
+                 f"full screen, the canvas at the largest whole scale that fits: {canvas_fits(browser)[1]}")
     browser.hold_key_with(Keys.ALT, Keys.ENTER)
     checks.check(browser.await_condition("window", lambda: browser.run("return !document.fullscreenElement"), 3),
                  "Alt+Enter again leaves full screen")

@@ -24,10 +24,11 @@ def run_frames(trace_path):
 def with_shot(script_path, out_path):
     with open(script_path) as f:
         lines = f.read().splitlines()
-    events = [line for line in lines if line[:1].isdigit()]
-    last = float(events[-1].split()[0])
-    shot = f"{last - 150:.3f} shot value.bmp"
-    at = lines.index(events[-1])
+    events = [i for i, line in enumerate(lines) if line[:1].isdigit()]
+    when = float(lines[events[-1]].split()[0]) - 150
+    shot = f"{when:.3f} shot value.bmp"
+    # In time order: before the first event that comes later.
+    at = next(i for i in events if float(lines[i].split()[0]) > when)
     with open(out_path, "w") as f:
         f.write("\n".join(lines[:at] + [shot] + lines[at:]) + "\n")
 

@@ -177,7 +177,10 @@ digit_session() {
 }
 
 check_digit_replay() {
-    python3 "$judge" with-shot "$work/digit.rec" "$work/digit-shot.rec"
+    # The recording is packed: its script, with a shot of the title visit.
+    "$replay" --unpack "$work/digit.rec" "$work/digit.script" ||
+        fail "the digit session's recording does not unpack"
+    python3 "$judge" with-shot "$work/digit.script" "$work/digit-shot.rec"
     replay_of digit "$work/digit-shot.rec"
     local status=$?
     if [ "$status" -eq 0 ]; then pass "the digit session replays to its end, status 0"; else

@@ -17,17 +17,13 @@
 
   function note(text) { byId("problem").textContent = text; }
 
-  // The largest size of the screen's aspect that fits, whole pixels of the
-  // page; the canvas scales with crisp pixels (image-rendering in the style).
   // The canvas has the size of the game's screen once the game opens it.
   function fit() {
-    const width = canvas.width;
-    const height = canvas.height;
-    const areaWidth = stage.clientWidth;
-    const areaHeight = stage.clientHeight;
-    const scale = Math.min(areaWidth / width, areaHeight / height);
-    canvas.style.width = Math.max(1, Math.floor(width * scale)) + "px";
-    canvas.style.height = Math.max(1, Math.floor(height * scale)) + "px";
+    const area = stage.getBoundingClientRect();
+    const scale = Module.loopchaseScale(canvas.width, canvas.height, area.width, area.height,
+                                        window.devicePixelRatio || 1);
+    canvas.style.width = (canvas.width * scale) + "px";
+    canvas.style.height = (canvas.height * scale) + "px";
   }
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
@@ -38,6 +34,10 @@
       document.exitFullscreen();
     } else if (stage.requestFullscreen) {
       stage.requestFullscreen().catch(function () { note("This browser would not go full screen."); });
+    } else {
+      // No Fullscreen API (a phone's Safari): the game fills the page's viewport.
+      document.body.classList.toggle("filled");
+      fit();
     }
   }
   byId("full-screen").addEventListener("click", function () { switchFullScreen(); canvas.focus(); });

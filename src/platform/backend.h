@@ -17,8 +17,12 @@
 //   received) is added there, for every back end at once.
 // - The press rule: a button or key that a back end reports pressed through
 //   core::button_pressed() or core::key_pressed() reads as held at the next
-//   reading of it, whatever its level then; later readings give the level.
-//   A press shorter than the time between two readings is so seen once. A
+//   reading of it, whatever its level then, when that reading comes within
+//   core::press_kept_ns (about one pass of the title page's loop); later
+//   readings give the level. A press shorter than the time between two
+//   readings of a polling loop is so seen once, and a press that no loop
+//   read in time is forgotten, as is every key press whose key stroke an
+//   interruptible wait has taken (the stroke has done that key's work). A
 //   back end that reports no presses (the headless one) reads levels alone.
 //   A recording takes the readings with the presses in them.
 // - wait_uninterruptible(n): a deadline n ms on (see WaitPacing), then

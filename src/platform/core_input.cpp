@@ -1,8 +1,8 @@
 // The input rules every back end shares: the mouse reading with set mouse's
 // pending position, the key levels with the presses between two readings,
 // and the key-stroke register.
-#include <bitset>
-#include <utility>
+#include <array>
+#include <limits>
 
 #include "platform/backend.h"
 #include "platform/internal/core.h"
@@ -16,13 +16,23 @@ namespace {
 constexpr Nanoseconds warp_settle_ns = 250 * ns_per_ms;
 
 constexpr int key_count = 256;
+constexpr int button_count = 3;  // the bits 1, 2 and 4
+
+// When a button or key was reported pressed and not read since; never, for
+// none.
+constexpr Nanoseconds never = std::numeric_limits<Nanoseconds>::min();
 
 struct InputState {
     bool stroke_registered = false;
     core::PendingPointer pending;
-    // Pressed since the last reading of it.
-    int pressed_buttons = 0;
-    std::bitset<key_count> pressed_keys;
+    std::array<Nanoseconds, button_count> buttons_pressed_at = {never, never, never};
+    std::array<Nanoseconds, key_count> keys_pressed_at = make_never_pressed();
+
+    static std::array<Nanoseconds, key_count> make_never_pressed() {
+        std::array<Nanoseconds, key_count> at{};
+        at.fill(never);
+        return at;
+    }
 };
 
 InputState& input() {
@@ -64,13 +74,26 @@ bool registers_stroke(PcKey key) {
 
 void register_key_stroke() { input().stroke_registered = true; }
 
-void button_pressed(int button) { input().pressed_buttons |= button & 7; }
+void button_pressed(int button) {
+    const Nanoseconds now = backend::now_ns();
+    for (int bit = 0; bit < button_count; ++bit) {
+        if ((button & (1 << bit)) != 0) {
+            input().buttons_pressed_at[static_cast<std::size_t>(bit)] = now;
+        }
+    }
+}
 
 void key_pressed(int scan_code) {
     if (scan_code >= 0 && scan_code < key_count) {
-        input().pressed_keys.set(static_cast<std::size_t>(scan_code));
+        input().keys_pressed_at[static_cast<std::size_t>(scan_code)] = backend::now_ns();
     }
 }
+
+bool press_still_counts(Nanoseconds pressed_at, Nanoseconds now) {
+    return pressed_at != never && now - pressed_at <= press_kept_ns;
+}
+
+void forget_key_presses() { input().keys_pressed_at.fill(never); }
 
 MouseReading with_presses(const MouseReading& reading, int pressed_buttons) {
     if (reading.buttons < 0) {
@@ -87,6 +110,34 @@ bool take_key_stroke() {
     state.stroke_registered = false;
     return registered;
 }
+
+namespace {
+
+// The buttons pressed lately and not read since, as a mask; the reading
+// takes them.
+int take_button_presses(Nanoseconds now) {
+    int pressed = 0;
+    for (int bit = 0; bit < button_count; ++bit) {
+        Nanoseconds& at = input().buttons_pressed_at[static_cast<std::size_t>(bit)];
+        if (press_still_counts(at, now)) {
+            pressed |= 1 << bit;
+        }
+        at = never;
+    }
+    return pressed;
+}
+
+bool take_key_press(int scan_code, Nanoseconds now) {
+    if (scan_code < 0 || scan_code >= key_count) {
+        return false;
+    }
+    Nanoseconds& at = input().keys_pressed_at[static_cast<std::size_t>(scan_code)];
+    const bool pressed = press_still_counts(at, now);
+    at = never;
+    return pressed;
+}
+
+}  // namespace
 
 void pointer_arrived() { input().pending.active = false; }
 
@@ -117,7 +168,7 @@ MouseReading read_mouse() {
         pending.active = false;
     }
     const MouseReading reading = core::mouse_reading(backend::read_pointer(), pending);
-    const int pressed = std::exchange(input().pressed_buttons, 0);
+    const int pressed = core::take_button_presses(backend::now_ns());
     return recording::hooks().mouse_reading(core::with_presses(reading, pressed));
 }
 
@@ -141,12 +192,7 @@ void set_mouse(int x, int y, int visibility, int confinement) {
 
 std::int8_t is_key_down(int scan_code) {
     backend::service();
-    bool pressed = false;
-    if (scan_code >= 0 && scan_code < key_count) {
-        std::bitset<key_count>& keys = input().pressed_keys;
-        pressed = keys.test(static_cast<std::size_t>(scan_code));
-        keys.reset(static_cast<std::size_t>(scan_code));
-    }
+    const bool pressed = core::take_key_press(scan_code, backend::now_ns());
     const bool down = recording::hooks().key_down(scan_code, backend::key_held(scan_code) || pressed);
     return down ? std::int8_t{-1} : std::int8_t{0};
 }

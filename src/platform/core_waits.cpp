@@ -70,6 +70,7 @@ void wait_interruptible(int milliseconds) {
     for (int remaining = milliseconds; remaining > 0; remaining -= interruptible_step_ms) {
         backend::pump_events();
         if (recording::hooks().key_stroke(core::take_key_stroke())) {
+            core::forget_key_presses();
             return;
         }
         wait_uninterruptible(std::min(remaining, interruptible_step_ms));

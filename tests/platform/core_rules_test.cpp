@@ -200,11 +200,60 @@ TEST_F(PlatformPressRule, AKeyPressedSinceItsLastReadingReadsHeldOnce) {
     set_key(EventKind::release, digit_1);
     EXPECT_EQ(platform::is_key_down(digit_1), 0);
 
-    // A press is seen once however long ago it came, even after a wait.
+}
+
+// How long after a press its reading comes, and whether it reads as held.
+struct PressAgeCase {
+    const char* name;
+    int wait_ms;
+    bool seen;
+};
+
+// A press is kept for the reading of a polling loop that would miss it
+// otherwise (a pass of the title page is 20 ms), not for a reading that
+// comes seconds later: a "1" tapped during a run must not toggle the cursor
+// at the next title visit.
+TEST_F(PlatformPressRule, APressIsKeptForOnePassOfAPollingLoop) {
+    const PressAgeCase cases[] = {
+        {"at once", 0, true},
+        {"after a pass of the title page", 20, true},
+        {"after two passes", 40, false},
+        {"a run later (9 s)", 9000, false},
+    };
+    const int digit_1 = platform::scan::digit_1;
+    for (const PressAgeCase& c : cases) {
+        platform::headless::reset();
+        hold_buttons(0);
+        platform::core::key_pressed(digit_1);
+        platform::core::button_pressed(1);
+        platform::wait_uninterruptible(c.wait_ms);
+        EXPECT_EQ(platform::is_key_down(digit_1), c.seen ? -1 : 0) << c.name;
+        EXPECT_EQ(platform::read_mouse().buttons, c.seen ? 1 : 0) << c.name;
+    }
+}
+
+// Esc tapped during the credits ends their wait with its key stroke; its
+// press must not end the program again at the first frame of the run.
+TEST_F(PlatformPressRule, AKeyStrokeTakenByAWaitTakesItsPressAlong) {
+    const int esc = platform::scan::esc;
+    hold_buttons(0);
     platform::core::key_pressed(esc);
-    platform::wait_uninterruptible(40);
-    EXPECT_EQ(platform::is_key_down(esc), -1);
+    platform::core::register_key_stroke();
+    platform::core::button_pressed(2);  // a button is no key stroke
+    const std::int64_t before = platform::headless::now_ns();
+    platform::wait_interruptible(5500);
+    EXPECT_EQ(platform::headless::now_ns(), before) << "the stroke ends the wait at once";
     EXPECT_EQ(platform::is_key_down(esc), 0);
+    EXPECT_EQ(platform::read_mouse().buttons, 2);
+
+    // A wait that takes no stroke leaves a press alone, and a press after
+    // the stroke was taken counts.
+    platform::core::key_pressed(esc);
+    platform::wait_interruptible(100);
+    platform::core::key_pressed(platform::scan::digit_1);
+    EXPECT_EQ(platform::is_key_down(platform::scan::digit_1), -1);
+    platform::core::key_pressed(esc);
+    EXPECT_EQ(platform::is_key_down(esc), -1);
 }
 
 TEST_F(PlatformPressRule, PressesOfNoKeyAndResetAreHarmless) {

@@ -13,7 +13,9 @@
 #     files never reach the working directory;
 #   --watch of a script ends with the script, status 0, and starts with its
 #     best line's scores in the temporary high.dat;
-#   --window on a 1280 x 960 display: a 640 x 480 window, not the display.
+#   --watch says so in the window's title;
+#   --window on a 1280 x 960 display: a 640 x 480 window, not the display
+#     (twice the size would not fit it comfortably).
 #
 # Arguments: the game, the replay program, the whole-game test's X helper,
 # the recording's X helper, the judge (recording_judge.py).
@@ -374,6 +376,13 @@ check_watch() {
     "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
     await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
         "$work/frame.digests" 5000 100 || return 1
+    local title
+    title=$(xdotool getwindowname "$window")
+    if [[ $title == *"watching a recording"* ]]; then
+        pass "the window's title says a recording is playing: $title"
+    else
+        fail "the window's title while watching: $title"
+    fi
     if [ -n "$(ls -A "$work/tmp")" ]; then
         pass "the watched game's files are in a temporary directory: $(ls "$work/tmp")"
     else

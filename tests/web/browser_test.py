@@ -26,6 +26,7 @@ plays).
 
 import atexit
 import base64
+import math
 import os
 import shutil
 import struct
@@ -35,10 +36,11 @@ import time
 
 sys.dont_write_bytecode = True
 
-from browser_support import MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
+from browser_support import LEFT, MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
 from game_on_page import (MODE_COLOUR, TITLE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
                           page_message, shows_text, start_run, steer, title_page_shown)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 # MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
 # to the nearest pixel), and the offset of its best score in high.dat. A run
 # of MAXRUN has one chaser and a second after the ring: the autopilot
@@ -152,6 +154,49 @@ def second_visit(browser, thumbnail, checks):
     checks.check("high2.bmp" in names, f"the stored records hold high2.bmp: {names}")
 
 
+WATCH_FOR_ARENA = """
+// From the next mousedown on the canvas (or touchstart), the milliseconds
+// until an animation frame first shows the arena outline: window.arenaAfter.
+window.arenaAfter = null;
+const canvas = document.getElementById('canvas');
+const context = canvas.getContext('2d');
+const green = ([x, y]) => { const d = context.getImageData(x, y, 1, 1).data; return d[0] === 0 && d[1] >= 200 && d[2] === 0; };
+function started(event) {
+  const at = event.timeStamp;
+  const look = () => {
+    if ([[320, 0], [80, 240], [560, 240]].filter(green).length >= 2) window.arenaAfter = performance.now() - at;
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+canvas.addEventListener('mousedown', started, {once: true});
+"""
+
+
+def check_quick_click(browser, checks):
+    """A click whose button comes up again a moment after it went down, as a
+    tap or a touchpad gives it: far less than the 20 ms between two readings
+    of the title page, which must see it all the same."""
+    browser.run(WATCH_FOR_ARENA)
+    actions = ActionBuilder(browser.driver)
+    pointer = actions.pointer_action
+    pointer.move_to_location(*browser.page_position(320, 300))
+    pointer.pointer_down(LEFT)
+    pointer.pointer_up(LEFT)
+    actions.perform()
+    checks.require(browser.await_condition("arena", lambda: arena_shown(browser), 5),
+                   "a quick click below the green line starts a run")
+    latency = browser.await_condition("latency", lambda: browser.run("return window.arenaAfter"), 2)
+    print(f"  figure: quick click to the run's arena on the canvas: {latency:.1f} ms" if latency else
+          "  figure: the click-to-run latency was not measured")
+    browser.hold_key()
+    checks.require(browser.await_condition("ended", lambda: page_message(browser), 5) is not None,
+                   "Esc ends that game")
+    browser.run("document.getElementById('again').click()")
+    checks.require(browser.await_condition("title page", lambda: title_page_shown(browser), 10),
+                   "started again: the title page")
+
+
 def check_without_lock(browser, checks):
     """The pointer lock given back mid-run: the absolute position over the
     canvas steers, and off the canvas there is no reading, with which the
@@ -185,18 +230,31 @@ def check_without_lock(browser, checks):
 
 # The page ------------------------------------------------------------------
 
+def expected_canvas_width(stage_width, stage_height, ratio):
+    """The page's scaling rule: where the screen fits at least once, the
+    largest whole number of device pixels per screen pixel that fits; below
+    that, as large as fits."""
+    fits = min(stage_width / 640, stage_height / 480)
+    return 640 * math.floor(fits * ratio + 1e-9) / ratio if fits >= 1 else 640 * fits
+
+
 def canvas_fits(browser):
-    """Whether the canvas keeps the screen's aspect and fills the stage in
-    one direction (to the pixel), with crisp pixels."""
-    width, height, stage_width, stage_height, rendering = browser.run(
+    """Whether the canvas keeps the screen's aspect, has the size of the
+    scaling rule, is centred on the stage, and shows crisp pixels."""
+    canvas, stage, ratio, rendering = browser.run(
         "const c = document.getElementById('canvas').getBoundingClientRect();"
-        "const s = document.getElementById('stage');"
-        "return [c.width, c.height, s.clientWidth, s.clientHeight,"
+        "const s = document.getElementById('stage').getBoundingClientRect();"
+        "return [[c.left, c.top, c.width, c.height], [s.left, s.top, s.width, s.height],"
+        "        window.devicePixelRatio,"
         "        getComputedStyle(document.getElementById('canvas')).imageRendering];")
+    left, top, width, height = canvas
+    stage_left, stage_top, stage_width, stage_height = stage
     aspect_kept = abs(width * 3 - height * 4) <= 4
-    fills = (abs(width - stage_width) <= 1 and height <= stage_height) or \
-            (abs(height - stage_height) <= 1 and width <= stage_width)
-    return aspect_kept and fills and rendering in ("pixelated", "crisp-edges"), (width, height, stage_width, stage_height, rendering)
+    sized = abs(width - expected_canvas_width(stage_width, stage_height, ratio)) <= 1
+    centred = abs(left + width / 2 - (stage_left + stage_width / 2)) <= 1 and \
+        abs(top + height / 2 - (stage_top + stage_height / 2)) <= 1
+    return aspect_kept and sized and centred and rendering in ("pixelated", "crisp-edges"), \
+        (width, height, stage_width, stage_height, ratio, rendering)
 
 
 def check_share(browser, address, checks):
@@ -240,13 +298,13 @@ def check_share(browser, address, checks):
 
 def check_page(browser, checks):
     fits, seen = canvas_fits(browser)
-    checks.check(fits, f"the canvas keeps its aspect, fills the page's stage, crisp pixels: {seen}")
+    checks.check(fits, f"the canvas at the largest whole scale that fits, centred, crisp pixels: {seen}")
     browser.hold_key_with(Keys.ALT, Keys.ENTER)
     full = browser.await_condition("full screen", lambda: browser.run(
         "return document.fullscreenElement && document.fullscreenElement.id"), 3)
     checks.check(full == "stage", f"Alt+Enter puts the game full screen: {full}")
     checks.check(browser.await_condition("fits", lambda: canvas_fits(browser)[0], 2),
-                 f"full screen, the canvas fills the screen with its aspect: {canvas_fits(browser)[1]}")
+                 f"full screen, the canvas at the largest whole scale that fits: {canvas_fits(browser)[1]}")
     browser.hold_key_with(Keys.ALT, Keys.ENTER)
     checks.check(browser.await_condition("window", lambda: browser.run("return !document.fullscreenElement"), 3),
                  "Alt+Enter again leaves full screen")
@@ -388,6 +446,7 @@ def main():
         thumbnail = first_visit(browser, server.address, checks)
         check_share(browser, server.address, checks)
         second_visit(browser, thumbnail, checks)
+        check_quick_click(browser, checks)
         check_without_lock(browser, checks)
         check_page(browser, checks)
         check_download(browser, checks)

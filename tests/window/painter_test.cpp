@@ -211,15 +211,14 @@ struct ClipCase {
 };
 
 // One clip rectangle to each changed row's stretch, over the window pixels
-// that show it, worked out from the placement: at 1200 x 700 the picture is
-// 933 x 700 from x 133, screen row y covering picture rows from
-// ceil(y * 700 / 480) and column c picture columns from ceil(c * 933 / 640);
-// at 320 x 240 screen row 7 shows in no picture row.
+// that show it, worked out from the placement: at 1200 x 700 the largest
+// whole scale that fits is 1, the picture 640 x 480 from (280, 110); at
+// 320 x 240 (half the size) screen row 7 shows in no picture row.
 const ClipCase clip_cases[] = {
     {640, 480, {{600, 7}, {5, 7}, {3, 8}}, {{5, 7, 596, 1}, {3, 8, 1, 1}}},
     {1280, 960, {{5, 7}}, {{10, 14, 2, 2}}},
     {1920, 1080, {{5, 7}, {639, 479}}, {{330, 74, 2, 2}, {1598, 1018, 2, 2}}},
-    {1200, 700, {{5, 7}, {6, 8}}, {{141, 11, 1, 1}, {142, 12, 2, 2}}},
+    {1200, 700, {{5, 7}, {6, 8}}, {{285, 117, 1, 1}, {286, 118, 1, 1}}},
     {320, 240, {{5, 7}, {6, 8}}, {{3, 4, 1, 1}}},
 };
 

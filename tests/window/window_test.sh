@@ -316,7 +316,9 @@ expect_mouse_table <<'EOF'
 EOF
 expect_set_mouse 100 200 100 200 521 461
 
-# Alt+Enter: an ordinary window of 640 x 480 and back, without a key stroke.
+# Alt+Enter: an ordinary window and back, without a key stroke. The window
+# is the largest whole multiple of the screen that fits the display
+# comfortably (nine tenths of 1080 hold 960): 1280 x 960, centred.
 alt_enter() {
     xdotool keydown Alt_L
     sleep 0.05
@@ -330,11 +332,11 @@ if [ "$waited" -ge 1950 ]; then
 else
     fail "Alt+Enter during a wait of 2000 ms: the wait took $waited ms"
 fi
-expect_window_geometry 640 300 640 480 "Alt+Enter gives a window of 640 x 480"
-expect_picture "the window shows the picture one to one" \
-    640 300 640 480 640 300 640 480 "$first_picture"
+expect_window_geometry 320 60 1280 960 "Alt+Enter gives a window of 1280 x 960"
+expect_picture "the window shows the picture at twice the size" \
+    320 60 1280 960 320 60 1280 960 "$first_picture"
 xdotool mousemove --sync 700 350
-await mouse "mouse 60 50 0" "pointer over the window reads in screen pixels"
+await mouse "mouse 190 145 0" "pointer over the window reads in screen pixels"
 xdotool mousemove --sync 100 100
 await mouse "mouse -1 -1 -1" "no reading with the pointer outside the window"
 alt_enter
@@ -344,18 +346,18 @@ expect_picture "full screen again shows the picture" \
 end_with_signal INT 130
 stop_x
 
-# 1200 x 700: no whole scale fits well, nearest-pixel scaling -------------
+# 1200 x 700: the largest whole scale that fits is 1, centred on black ----
 
 start_x 1200x700
 start_check
 ask "draw $first_picture"
 ask "draw $second_picture"
-expect_picture "the picture scaled to the display's height by nearest pixel" \
-    0 0 1200 700 133 0 933 700 "$first_picture" "$second_picture"
+expect_picture "the picture one to one in the middle, black around" \
+    0 0 1200 700 280 110 640 480 "$first_picture" "$second_picture"
 expect_mouse_table <<'EOF'
-133 0 0 0
+280 110 0 0
 600 350 320 240
-1065 699 639 479
+919 589 639 479
 1199 0 639 0
 0 699 0 479
 EOF

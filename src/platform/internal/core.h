@@ -43,6 +43,19 @@ MouseReading with_presses(const MouseReading& reading, int pressed_buttons);
 // True, clearing the register, when a key stroke was registered.
 bool take_key_stroke();
 
+// How long a press reported by a back end still reads as held at the next
+// reading of it: about one pass of the slowest polling loop (the title
+// page's, 20 ms and its drawing), so that a press that begins and ends
+// between two readings of such a loop is seen, and an older one is not.
+constexpr Nanoseconds press_kept_ns = 25 * ns_per_ms;
+
+// Whether a press reported at `pressed_at` still reads as held at `now`.
+bool press_still_counts(Nanoseconds pressed_at, Nanoseconds now);
+
+// A wait has taken the key stroke: the keys pressed until now have done
+// their work, and none of them reads as held for its press any more.
+void forget_key_presses();
+
 // No wait has ended yet.
 void forget_wait_deadline();
 

@@ -60,5 +60,7 @@ const Hooks& hooks();
 namespace detail {
 // Whether the program entry asked for a window instead of the full screen.
 bool starts_in_window();
+// A recording is being watched (the window's title says so).
+bool watching();
 }  // namespace detail
 }  // namespace platform

@@ -18,6 +18,7 @@ struct Entry {
     bool in_window = false;
     int rules_version = 0;
     std::string program_version;
+    bool watching = false;
     bool exit_handler_set = false;
     std::filesystem::path temporary_directory;  // empty: none made
     std::filesystem::path directory_before;
@@ -75,7 +76,8 @@ bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& b
 }
 
 bool start_watching(const char* file_name, int screen_width, int screen_height) {
-    return start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}));
+    entry().watching = start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}));
+    return entry().watching;
 }
 
 bool enter_temporary_directory() {
@@ -114,6 +116,7 @@ void end_program() {
 
 namespace detail {
 bool starts_in_window() { return entry().in_window; }
+bool watching() { return entry().watching; }
 }  // namespace detail
 
 namespace recording {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/recording.h"
 #include "platform/internal/system_clock.h"
 #include "platform/sdl/display.h"
 
@@ -86,6 +87,11 @@ std::string missing_display_reason() {
     return reason + ")";
 }
 
+// The program's name; while a recording is watched, with a word that says so.
+std::string window_title() {
+    return detail::watching() ? program_name() + " - watching a recording" : program_name();
+}
+
 bool enter_full_screen(Display& display) {
     display.full_screen.system = system_full_screen_works(display.window);
     if (display.full_screen.system) {
@@ -96,10 +102,27 @@ bool enter_full_screen(Display& display) {
     if (display_index < 0 || SDL_GetDisplayBounds(display_index, &bounds) != 0) {
         return false;
     }
+    // Not resizable from here on, until a full screen made by a window
+    // manager is left: a manager that comes back would take a resizable
+    // window as large as the display for one to keep maximised.
+    SDL_SetWindowResizable(display.window, SDL_FALSE);
     SDL_SetWindowBordered(display.window, SDL_FALSE);
     SDL_SetWindowSize(display.window, bounds.w, bounds.h);
     SDL_SetWindowPosition(display.window, bounds.x, bounds.y);
     return true;
+}
+
+// The window's size for the screen: the largest whole multiple of it that
+// fits the display comfortably.
+void window_size_for(SDL_Window* window, int width, int height, int& window_width,
+                     int& window_height) {
+    SDL_Rect usable;
+    const int display_index = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    const int multiple = SDL_GetDisplayUsableBounds(display_index, &usable) == 0
+                             ? comfortable_multiple(usable.w, usable.h, width, height)
+                             : 1;
+    window_width = width * multiple;
+    window_height = height * multiple;
 }
 
 // Back to the window of the screen's size, centred, bordered. Full screen
@@ -109,13 +132,17 @@ void leave_full_screen(Display& display) {
     if (display.full_screen.system) {
         SDL_SetWindowFullscreen(display.window, 0);
         if (system_full_screen_works(display.window)) {
+            SDL_SetWindowResizable(display.window, SDL_TRUE);
             return;
         }
     }
     const detail::Screen& screen = detail::screen();
     const int display_index = std::max(SDL_GetWindowDisplayIndex(display.window), 0);
     SDL_SetWindowBordered(display.window, SDL_TRUE);
-    SDL_SetWindowSize(display.window, screen.width, screen.height);
+    int width = 0;
+    int height = 0;
+    window_size_for(display.window, screen.width, screen.height, width, height);
+    SDL_SetWindowSize(display.window, width, height);
     SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display_index),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display_index));
 }
@@ -175,11 +202,19 @@ void open_window(Display& display, int width, int height, bool full_screen) {
         // The X server's own image of the window, not one through OpenGL.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    display.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    display.window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, width, height,
+                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (display.window == nullptr) {
         give_up_opening(std::string("no window: ") + SDL_GetError());
     }
+    // The window's size also when it opens full screen: the size it has
+    // when full screen is left.
+    int window_width = width;
+    int window_height = height;
+    window_size_for(display.window, width, height, window_width, window_height);
+    SDL_SetWindowSize(display.window, window_width, window_height);
+    SDL_SetWindowPosition(display.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     display.link = link_to_display(display.window, program_name());
     display.full_screen.on = full_screen && enter_full_screen(display);
     display.full_screen.wanted = display.full_screen.on;

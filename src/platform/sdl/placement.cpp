@@ -6,6 +6,16 @@
 
 namespace platform::sdl {
 
+int comfortable_multiple(int usable_width, int usable_height, int screen_width, int screen_height) {
+    if (screen_width <= 0 || screen_height <= 0) {
+        return 1;
+    }
+    // Nine tenths of the usable area leave room for the window's frame.
+    const long long width = static_cast<long long>(usable_width) * 9 / 10;
+    const long long height = static_cast<long long>(usable_height) * 9 / 10;
+    return static_cast<int>(std::max(1LL, std::min(width / screen_width, height / screen_height)));
+}
+
 Placement place_picture(int window_width, int window_height, int screen_width, int screen_height) {
     Placement picture;
     if (window_width <= 0 || window_height <= 0 || screen_width <= 0 || screen_height <= 0) {
@@ -14,7 +24,7 @@ Placement place_picture(int window_width, int window_height, int screen_width, i
     const double fit = std::min(static_cast<double>(window_width) / screen_width,
                                 static_cast<double>(window_height) / screen_height);
     const double whole = std::floor(fit);
-    if (whole >= 1.0 && whole >= 0.75 * fit) {
+    if (whole >= 1.0) {
         picture.width = screen_width * static_cast<int>(whole);
         picture.height = screen_height * static_cast<int>(whole);
     } else if (static_cast<long long>(window_width) * screen_height <=

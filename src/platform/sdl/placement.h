@@ -15,10 +15,15 @@ struct Placement {
     int height = 0;
 };
 
-// The largest picture of the screen's aspect that fits; a whole-number scale
-// instead when one still fills three quarters of that, so that every screen
-// pixel becomes a block of the same size. Centred, the rest black.
+// The picture scaled by the largest whole number that fits, so that every
+// screen pixel becomes a block of the same size; in a window smaller than
+// the screen, the largest picture of the screen's aspect that fits.
+// Centred, the rest black.
 Placement place_picture(int window_width, int window_height, int screen_width, int screen_height);
+
+// The largest whole multiple of the screen that fits a display's usable
+// area comfortably (with room for the window's frame); at least 1.
+int comfortable_multiple(int usable_width, int usable_height, int screen_width, int screen_height);
 
 // The screen pixel under a window position, clamped to the screen (the
 // black bars read as the nearest edge).

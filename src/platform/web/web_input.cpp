@@ -37,6 +37,10 @@ struct InputState {
     int buttons = 0;
     bool awaiting_move = false;  // set mouse sent a position the lock did not take
     bool held[key_codes][2] = {};
+    // The pointer is a finger's (web_touch.cpp): the page may put it
+    // anywhere, there being no system pointer to move.
+    bool touch = false;
+    int touch_buttons = 0;  // the touch controls held
 };
 
 InputState& input() {
@@ -81,6 +85,7 @@ double clamp_to(double position, int size) {
 void forget_held_input(InputState& s) {
     std::memset(s.held, 0, sizeof s.held);
     s.buttons = 0;
+    s.touch_buttons = 0;
 }
 
 // Mouse ---------------------------------------------------------------------
@@ -107,13 +112,32 @@ void follow_lock(InputState& s, const EmscriptenMouseEvent& event, const CanvasR
     s.has_position = true;
 }
 
+// The press rule's bit of a mousedown's button (0 left, 1 middle, 2 right).
+int button_bit(int button) {
+    switch (button) {
+        case 0:
+            return 1;
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {
     InputState& s = input();
     s.buttons = event->buttons & 7;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        // A tap or a quick click comes up again before the game reads it.
+        core::button_pressed(button_bit(event->button));
+    }
     CanvasRect rect;
     if (!detail::screen().open || !canvas_rect(rect)) {
         return EM_FALSE;
     }
+    s.touch = false;
     if (s.locked) {
         follow_lock(s, *event, rect);
     } else {
@@ -169,6 +193,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
     InputState& s = input();
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     s.held[key->code][key->extended ? 1 : 0] = down;
+    if (down && event->repeat == 0) {
+        core::key_pressed(key->code);
+    }
     if (down && !is_full_screen_switch(*event, *key) && core::registers_stroke(*key)) {
         core::register_key_stroke();
     }
@@ -199,6 +226,44 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*) 
 
 namespace web {
 
+void touch_pointer_at(double client_x, double client_y) {
+    InputState& s = input();
+    CanvasRect rect;
+    if (!detail::screen().open || !canvas_rect(rect)) {
+        return;
+    }
+    // A finger that slides off the canvas keeps the pointer at its edge.
+    const detail::Screen& screen = detail::screen();
+    s.x = clamp_to(std::floor((client_x - rect.left) * screen.width / rect.width), screen.width);
+    s.y = clamp_to(std::floor((client_y - rect.top) * screen.height / rect.height), screen.height);
+    s.has_position = true;
+    s.over_canvas = true;
+    s.touch = true;
+    if (s.awaiting_move) {
+        s.awaiting_move = false;
+        core::pointer_arrived();
+    }
+}
+
+void touch_pointer_to_centre() {
+    InputState& s = input();
+    const detail::Screen& screen = detail::screen();
+    if (!s.touch || !screen.open) {
+        return;
+    }
+    s.x = screen.width / 2;
+    s.y = screen.height / 2;
+}
+
+void touch_buttons(int held) { input().touch_buttons = held & 7; }
+
+void touch_key_tap(int scan_code) {
+    core::key_pressed(scan_code);
+    if (core::registers_stroke({scan_code, false})) {
+        core::register_key_stroke();
+    }
+}
+
 void listen_to_input() {
     static bool listening = false;
     if (listening) {
@@ -220,6 +285,7 @@ void listen_to_input() {
     emscripten_set_focus_callback(window, nullptr, EM_FALSE, on_focus);
     emscripten_set_blur_callback(window, nullptr, EM_FALSE, on_focus);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
+    listen_to_touch();
 }
 
 }  // namespace web
@@ -234,7 +300,7 @@ Pointer read_pointer() {
     pointer.has_position = s.has_position;
     pointer.x = static_cast<int>(s.x);
     pointer.y = static_cast<int>(s.y);
-    pointer.buttons = s.buttons;
+    pointer.buttons = s.buttons | s.touch_buttons;
     return pointer;
 }
 
@@ -249,7 +315,7 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int) {
     }
     const int to_x = std::clamp(x, 0, screen.width - 1);
     const int to_y = std::clamp(y, 0, screen.height - 1);
-    if (s.locked) {
+    if (s.locked || s.touch) {
         s.x = to_x;
         s.y = to_y;
         s.has_position = true;

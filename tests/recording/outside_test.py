@@ -9,7 +9,6 @@ too small for the recording, and a recording whose last line is cut off.
 Exit status 0 when every check of the case holds, 1 otherwise.
 """
 
-import argparse
 import glob
 import os
 import pty
@@ -22,21 +21,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from case_checks import run_case  # noqa: E402
+
 GAME = "loopchase: "
 LONG_WATCH = "0 mouse 600 100 0\n60000 press esc\n"
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return bool(condition)
-
-    def equal(self, got, expected, message):
-        return self.check(got == expected, f"{message}: got {got!r}, expected {expected!r}")
 
 
 class Sandbox:
@@ -256,19 +245,7 @@ CASES = {"no_regular_file": case_no_regular_file, "signals": case_signals, "stal
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    args.game = os.path.abspath(args.game)
-    args.replay = os.path.abspath(args.replay)
-    c = Checks()
-    CASES[args.case](c, args)
-    for failure in c.failures:
-        print("FAILED:", failure)
-    print(f"{args.case}: {'ok' if not c.failures else f'{len(c.failures)} failures'}")
-    return 0 if not c.failures else 1
+    return run_case(__doc__.splitlines()[0], CASES, ('game', 'replay'))
 
 
 if __name__ == "__main__":

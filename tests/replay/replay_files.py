@@ -9,7 +9,6 @@ file a script's best line makes.
 Exit status 0 when every check of the case holds, 1 otherwise.
 """
 
-import argparse
 import os
 import random
 import shutil
@@ -20,20 +19,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from case_checks import run_case  # noqa: E402
+
 SURVIVAL_OFFSET = 384
 PROGRAM = "loopchase-replay: "
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-
-    def equal(self, got, expected, message):
-        self.check(got == expected, f"{message}: got {got!r}, expected {expected!r}")
 
 
 class Sandbox:
@@ -284,19 +274,7 @@ CASES = {"best": case_best, "race": case_race, "shots": case_shots, "trace": cas
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    args.source = os.path.abspath(args.source)
-    args.replay = os.path.abspath(args.replay)
-    c = Checks()
-    CASES[args.case](c, args)
-    for failure in c.failures:
-        print("FAILED:", failure)
-    print(f"{args.case}: {'ok' if not c.failures else f'{len(c.failures)} failures'}")
-    return 0 if not c.failures else 1
+    return run_case(__doc__.splitlines()[0], CASES, ('replay', 'source'))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ space, and --help and --version.
 Exit status 0 when every check of the case holds, 1 otherwise.
 """
 
-import argparse
 import os
 import pty
 import resource
@@ -21,22 +20,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from case_checks import run_case  # noqa: E402
+
 PROGRAM = "loopchase-replay: "
 PICTURE_BYTES = 921654  # a 640 x 480 shot: 54 bytes of headers, 1920 bytes a row
 QUICK = "0 mouse 600 100 0\n750 press esc\n"
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return bool(condition)
-
-    def equal(self, got, expected, message):
-        return self.check(got == expected, f"{message}: got {got!r}, expected {expected!r}")
 
 
 class Sandbox:
@@ -321,19 +310,7 @@ CASES = {"shots": case_shots, "long_name": case_long_name, "no_regular_file": ca
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    args.source = os.path.abspath(args.source)
-    args.replay = os.path.abspath(args.replay)
-    c = Checks()
-    CASES[args.case](c, args)
-    for failure in c.failures:
-        print("FAILED:", failure)
-    print(f"{args.case}: {'ok' if not c.failures else f'{len(c.failures)} failures'}")
-    return 0 if not c.failures else 1
+    return run_case(__doc__.splitlines()[0], CASES, ('replay', 'source'))
 
 
 if __name__ == "__main__":

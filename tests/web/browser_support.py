@@ -174,3 +174,20 @@ for (let y = 0; y < 480; ++y)
 return right - left >= 10 && right - left <= 16 && bottom - top >= 10 && bottom - top <= 16 ?
     [(left + right) / 2, (top + bottom) / 2] : null;
 """
+
+
+class Checks:
+    """Counts the failed checks of a browser test, printing each check."""
+
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, condition, what):
+        print(("pass: " if condition else "FAIL: ") + what, flush=True)
+        if not condition:
+            self.failures += 1
+        return bool(condition)
+
+    def require(self, condition, what):
+        if not self.check(condition, what):
+            raise SystemExit(1)

@@ -36,7 +36,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from browser_support import LEFT, MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
+from browser_support import Checks, LEFT, MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
 from game_on_page import (MODE_COLOUR, TITLE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
                           page_message, shows_text, start_run, steer, title_page_shown)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -47,21 +47,6 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder  # no
 # gets its ring and out far more often than among SURVIVAL's swarm.
 THUMBNAIL = (427, 320, 160, 120)
 MAXRUN_OFFSET = 896
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def check(self, condition, what):
-        print(("pass: " if condition else "FAIL: ") + what, flush=True)
-        if not condition:
-            self.failures += 1
-        return bool(condition)
-
-    def require(self, condition, what):
-        if not self.check(condition, what):
-            raise SystemExit(1)
 
 
 def first_visit(browser, address, checks):

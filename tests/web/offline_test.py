@@ -27,7 +27,7 @@ import urllib.request
 
 sys.dont_write_bytecode = True
 
-from browser_support import Browser, Server  # noqa: E402
+from browser_support import Checks, Browser, Server  # noqa: E402
 from game_on_page import page_message, title_page_shown  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -43,21 +43,6 @@ HOST_PAGE = """<!doctype html>
 """
 
 KEPT_FILES = ["index.html", "app.js", "loopchase.js", "loopchase.wasm", "loopchase.webmanifest"]
-
-
-class Checks:
-    def __init__(self):
-        self.failures = 0
-
-    def check(self, condition, what):
-        print(("pass: " if condition else "FAIL: ") + what, flush=True)
-        if not condition:
-            self.failures += 1
-        return bool(condition)
-
-    def require(self, condition, what):
-        if not self.check(condition, what):
-            raise SystemExit(1)
 
 
 def fetch(address, name):

@@ -8,6 +8,7 @@
 #include "platform/internal/window_internal.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/present_schedule.h"
 
@@ -21,11 +22,24 @@ struct Window {
     Display display;
     EventWatch events;
     Presents presents;
+    InputChoice input;
 };
 
 Window& the_window() {
     static Window window;
     return window;
+}
+
+// The gamepad's position in place of the mouse's while it drives.
+void follow_gamepad(Window& w, backend::Pointer& pointer, int window_x, int window_y) {
+    const PadLevels pad = poll_gamepad();
+    follow_inputs(w.input, pad, window_x, window_y);
+    pointer.buttons |= pad_buttons(pad);
+    const detail::Screen& screen = detail::screen();
+    if (w.input.pad_drives && pointer.has_position) {
+        pointer.x = stick_position(pad.stick_x, screen.width / 2, screen.width);
+        pointer.y = stick_position(pad.stick_y, screen.height / 2, screen.height);
+    }
 }
 
 // The window when one is open, else null.
@@ -68,6 +82,7 @@ void service() {
 void pump_events() {
     if (sdl::Window* w = sdl::window_if_open()) {
         sdl::catch_up_events(w->events, w->display);
+        sdl::poll_gamepad();
     }
 }
 
@@ -127,6 +142,7 @@ Pointer read_pointer() {
         pointer.x = sdl::screen_position(window_x, picture.x, picture.width, screen.width);
         pointer.y = sdl::screen_position(window_y, picture.y, picture.height, screen.height);
     }
+    sdl::follow_gamepad(*w, pointer, window_x, window_y);
     return pointer;
 }
 
@@ -160,10 +176,18 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
     }
     SDL_WarpMouseInWindow(window, target_x, target_y);
     w->events.sent_pointer = {true, target_x, target_y};
+    w->input.mouse_x = target_x;  // the pointer sent is no move of the mouse
+    w->input.mouse_y = target_y;
     return {PointerMove::sent, screen_x, screen_y};
 }
 
-bool key_held(int scan_code) { return sdl::window_if_open() != nullptr && sdl::is_pc_key_held(scan_code); }
+bool key_held(int scan_code) {
+    if (sdl::window_if_open() == nullptr) {
+        return false;
+    }
+    const bool pad_esc = scan_code == 0x01 && sdl::poll_gamepad().back;
+    return pad_esc || sdl::is_pc_key_held(scan_code);
+}
 
 }  // namespace backend
 

@@ -12,6 +12,7 @@
 #include "platform/internal/recording.h"
 #include "platform/internal/system_clock.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 
 namespace platform::sdl {
 namespace {
@@ -194,6 +195,7 @@ void open_window(Display& display, int width, int height, bool full_screen) {
         give_up_opening(missing_display_reason());
     }
     display.video_started = true;
+    start_gamepads();
     const char* video_driver = SDL_GetCurrentVideoDriver();
     if (!shows_anything(video_driver)) {
         give_up_opening(missing_display_reason());

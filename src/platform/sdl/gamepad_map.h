@@ -5,6 +5,10 @@
 // gives the pointer's position.
 #pragma once
 
+#ifndef LOOPCHASE_PLATFORM_INTERNALS
+#error "a platform-internal header: the game includes only platform/platform.h"
+#endif
+
 namespace platform::sdl {
 
 // A stick axis reads -32768 to 32767; within this distance of rest it reads

@@ -41,6 +41,9 @@ struct InputState {
     // anywhere, there being no system pointer to move.
     bool touch = false;
     int touch_buttons = 0;  // the touch controls held
+    // The gamepad gives the position once moved or pressed, until the
+    // mouse (or a finger) moves.
+    bool pad_drives = false;
 };
 
 InputState& input() {
@@ -138,6 +141,7 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void*) {
         return EM_FALSE;
     }
     s.touch = false;
+    s.pad_drives = false;
     if (s.locked) {
         follow_lock(s, *event, rect);
     } else {
@@ -239,6 +243,7 @@ void touch_pointer_at(double client_x, double client_y) {
     s.has_position = true;
     s.over_canvas = true;
     s.touch = true;
+    s.pad_drives = false;
     if (s.awaiting_move) {
         s.awaiting_move = false;
         core::pointer_arrived();
@@ -293,14 +298,21 @@ void listen_to_input() {
 namespace backend {
 
 Pointer read_pointer() {
-    const InputState& s = input();
+    InputState& s = input();
+    const web::PadReading pad = web::read_gamepad(true);
+    s.pad_drives = s.pad_drives || pad.took_over;
     Pointer pointer;
     pointer.active = s.focused && s.visible;
-    pointer.inside = s.locked || s.over_canvas;
-    pointer.has_position = s.has_position;
+    pointer.inside = s.locked || s.over_canvas || s.pad_drives;
+    pointer.has_position = s.has_position || s.pad_drives;
     pointer.x = static_cast<int>(s.x);
     pointer.y = static_cast<int>(s.y);
-    pointer.buttons = s.buttons | s.touch_buttons;
+    pointer.buttons = s.buttons | s.touch_buttons | pad.buttons;
+    if (s.pad_drives) {
+        const detail::Screen& screen = detail::screen();
+        pointer.x = std::clamp(screen.width / 2 + pad.offset_x, 0, screen.width - 1);
+        pointer.y = std::clamp(screen.height / 2 + pad.offset_y, 0, screen.height - 1);
+    }
     return pointer;
 }
 
@@ -332,7 +344,8 @@ bool key_held(int scan_code) {
         return false;
     }
     const InputState& s = input();
-    return s.held[scan_code][0] || s.held[scan_code][1];
+    const bool pad_esc = scan_code == 0x01 && web::read_gamepad(false).back;
+    return pad_esc || s.held[scan_code][0] || s.held[scan_code][1];
 }
 
 }  // namespace backend

@@ -28,4 +28,17 @@ void touch_buttons(int held);
 // key stroke.
 void touch_key_tap(int scan_code);
 
+// The gamepad (web_gamepad.cpp) at one reading: the stick's offset in
+// screen pixels, the mouse buttons it holds, Back (Esc), and whether it was
+// moved or pressed since the last reading that took it over (`take`).
+// Presses reach the core's rule.
+struct PadReading {
+    int offset_x = 0;
+    int offset_y = 0;
+    int buttons = 0;
+    bool back = false;
+    bool took_over = false;
+};
+PadReading read_gamepad(bool take);
+
 }  // namespace platform::web

@@ -19,8 +19,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_support import Browser, Server  # noqa: E402
-from browser_test import Checks  # noqa: E402
+from browser_support import Browser, Checks, Server  # noqa: E402
 from game_on_page import MODE_COLOUR, arena_shown, marker, shows_text, title_page_shown  # noqa: E402
 
 FAKE_PAD = (

@@ -11,6 +11,7 @@ Exit status 0 when every check of the case holds, 1 otherwise.
 
 import os
 import random
+import re
 import shutil
 import stat
 import struct
@@ -270,7 +271,46 @@ def case_best(c, args):
                 c.equal(result.stderr, "", f"{what}: message")
 
 
-CASES = {"best": case_best, "race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}
+def autopilot_expectation(text):
+    """The frames and each mode's best score that the autopilot's comments
+    say its script plays: the mode of its command line, the frame of each
+    run's end and the streak best there."""
+    mode = re.search(r"--mode (\w+)", text).group(1)
+    runs = re.findall(r"^# run \d+: \w+ at frame (\d+), .*streak_best (\d+)$", text, re.MULTILINE)
+    return sum(int(frame) for frame, _ in runs), {mode: max(int(best) for _, best in runs)}
+
+
+def read_summary(path):
+    with open(path) as f:
+        return dict(line.split(" ") for line in f.read().splitlines())
+
+
+def case_summary(c, args):
+    """--summary writes the frames played and each played mode's best score,
+    as the autopilot that made each example script counted them; it is
+    written only when the game ends, and a summary that cannot be opened is
+    a bad command line."""
+    names = sorted(n for n in os.listdir(os.path.join(args.source, "tests/replay/scripts")) if n.endswith(".script"))
+    for name in names:
+        with open(script_path(args, name)) as f:
+            frames, best = autopilot_expectation(f.read())
+        with Sandbox() as box:
+            result = run(args, ["--summary", "summary", script_path(args, name)], box.directory)
+            c.equal(result.returncode, 0, f"{name}: exit status")
+            summary = read_summary(box.path("summary"))
+            c.equal(int(summary.pop("frames")), frames, f"{name}: frames")
+            c.check(int(summary.pop("time_ms")) > 0, f"{name}: time_ms")
+            c.equal({mode: int(score) for mode, score in summary.items()}, best, f"{name}: best scores")
+    with Sandbox() as box:
+        result = run(args, ["--summary", "summary", "--limit", "1000", script_path(args, "road.script")], box.directory)
+        c.equal(result.returncode, 3, "at the limit: exit status")
+        c.check(not os.path.exists(box.path("summary")) or read_bytes(box.path("summary")) == b"",
+                "at the limit: no summary")
+        result = run(args, ["--summary", box.path("no", "summary"), script_path(args, "road.script")], box.directory)
+        c.equal(result.returncode, 2, "a summary that cannot be opened: exit status")
+
+
+CASES = {"summary": case_summary, "best": case_best, "race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}
 
 
 def main():

@@ -1,7 +1,9 @@
 // loopchase-replay: plays the whole game on the headless platform from a
 // script of input on a virtual clock, and writes a trace of every frame.
 //
-//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] SCRIPT
+//   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] [--verdict]
+//                    [--record FILE] [--summary FILE] RECORDING
+//   loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT
 //   loopchase-replay --help | --version
 //
 // The clock starts at the seed: --seed's, else the script's seed line's,
@@ -10,8 +12,10 @@
 // Exit status: the game's own (0) when it ends; 2 for a bad command line or a
 // script that cannot be read or has a malformed line; 3 when the game was
 // still running as the virtual clock passed the limit; 4 when the game ended
-// but a shot or the trace could not be written (a trace into a pipe closed
-// early included); 5 when memory ran out.
+// but a shot, the trace or the summary could not be written (a trace into a
+// pipe closed early included); 5 when memory ran out; 6 when the game differs
+// from the recording's checks; 7 for a recording of another rules version; 8
+// for a recording cut short.
 //
 // The script is checked whole before the game starts. A regular file is
 // then read again as the game plays, one line at a time; a script that
@@ -46,6 +50,7 @@
 #include "script_file.h"
 #include "shots.h"
 #include "shell/game.h"
+#include "summary.h"
 #include "trace.h"
 #include "trace_pipe.h"
 
@@ -67,6 +72,7 @@ constexpr int status_out_of_memory = 5;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 replay::TraceCounters trace;
+replay::Summary summary;
 // The trace's lines on their way to the file, while there is a trace.
 replay::TracePipe* trace_pipe = nullptr;
 
@@ -91,6 +97,7 @@ void write_frame(const FrameView& frame) {
     if (frame.frame == 1) {
         ++trace.run;
     }
+    replay::note_frame(summary, frame);
     if (trace_pipe == nullptr) {
         return;
     }
@@ -338,6 +345,36 @@ bool finish_trace(std::unique_ptr<replay::TracePipe>& pipe, TraceFile& trace_fil
     return false;
 }
 
+// The summary's file, opened before the game's folder is entered. False
+// after the message.
+bool open_summary(const Options& options, TraceFile& summary_file) {
+    if (options.summary_file.empty()) {
+        return true;
+    }
+    summary_file.reset(std::fopen(options.summary_file.c_str(), "w"));
+    if (!summary_file) {
+        std::fprintf(stderr, "%s: %s: cannot write the summary: %s\n", program, options.summary_file.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// False, after a message, when the summary did not reach its file.
+bool finish_summary(TraceFile& summary_file, const Options& options) {
+    if (!summary_file) {
+        return true;
+    }
+    const bool written = replay::write_summary(summary, platform::headless::now_ns(), summary_file.get()) &&
+                         std::fflush(summary_file.get()) == 0;
+    const bool closed = std::fclose(summary_file.release()) == 0;
+    if (written && closed) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s: the summary could not be written\n", program, options.summary_file.c_str());
+    return false;
+}
+
 // The folder of --shots as a whole path, taken before the game's folder is
 // entered. False after the message.
 bool find_shots_directory(const Options& options) {
@@ -426,7 +463,8 @@ int play(int argc, char** argv) {
     const std::string record_file = options.record_file.empty() || options.record_file.front() == '/'
                                         ? options.record_file
                                         : current_directory() + "/" + options.record_file;
-    if (!enter_directories(options)) {
+    TraceFile summary_file(nullptr, std::fclose);
+    if (!open_summary(options, summary_file) || !enter_directories(options)) {
         return 2;
     }
 
@@ -457,12 +495,13 @@ int play(int argc, char** argv) {
     const int status = run_game();
     platform::end_program();
     const bool trace_written = finish_trace(pipe, trace_file, options);
+    const bool summary_written = finish_summary(summary_file, options);
     if (first_reading.cut()) {
         say_cut();  // the game ended before the cut: its end was not recorded
         return replay::status_cut;
     }
     replay::print_verdict(options, replay::has_checks() ? "passed" : "unchecked");
-    if (!trace_written || something_not_written) {
+    if (!trace_written || !summary_written || something_not_written) {
         return status_not_written;
     }
     return status;

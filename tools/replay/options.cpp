@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS]\n"
-    "                        [--verdict] [--record FILE] RECORDING\n"
+    "                        [--verdict] [--record FILE] [--summary FILE] RECORDING\n"
     "       loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT\n"
     "       loopchase-replay --help | --version\n"
     "\n"
@@ -28,11 +28,12 @@ constexpr const char* usage_text =
     "  --record FILE record the game as it plays, as --record of loopchase does\n"
     "  --pack        write the script SCRIPT as the packed recording FILE\n"
     "  --unpack      write the packed recording FILE as the script SCRIPT\n"
+    "  --summary FILE  when the game ends, write its length and each played mode's best score\n"
     "  --help        print this and end\n"
     "  --version     print the version and end\n"
     "\n"
     "exit status: 0 the game ended (as recorded), 2 a bad command line or\n"
-    "recording, 3 still running at the limit, 4 a shot or the trace not\n"
+    "recording, 3 still running at the limit, 4 a shot, the trace or the summary not\n"
     "written, 5 out of memory, 6 the game differs from the recording (the\n"
     "frame is named), 7 a recording of another rules version, 8 a recording\n"
     "cut short (replayed to its last frame)\n";
@@ -82,6 +83,8 @@ Options parse_options(int argc, char** argv) {
             options.shots_directory = value();
         } else if (argument == "--trace") {
             options.trace_file = value();
+        } else if (argument == "--summary") {
+            options.summary_file = value();
         } else if (argument == "--limit") {
             double ms = 0.0;
             if (!parse_number(value(), ms) || ms < 0.0 || ms > 1e12) {

@@ -1,0 +1,25 @@
+// What the board learns about a recording before it replays it: its kind,
+// and whether it stays inside the limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace board {
+
+enum class RecordingKind { text };
+
+struct RecordingFacts {
+    bool acceptable = false;
+    std::string reason;          // why not, when not acceptable
+    RecordingKind kind = RecordingKind::text;
+    std::int64_t play_ms = 0;    // the time of its last input
+};
+
+// A text script is acceptable when it holds no picture of the screen (a
+// replay on the board writes no file of a submitter's choosing) and its
+// last input comes within max_play_ms; the replay checks everything else.
+RecordingFacts examine_recording(std::string_view bytes, std::int64_t max_play_ms);
+
+}  // namespace board

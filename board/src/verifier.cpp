@@ -1,0 +1,235 @@
+#include "verifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace board {
+namespace {
+
+constexpr int status_ended = 0;
+constexpr int status_malformed = 2;
+constexpr int status_at_limit = 3;
+constexpr int exec_failed = 127;
+constexpr std::size_t message_limit = 300;
+
+std::atomic<std::uint64_t> directory_counter{0};
+
+std::string read_file(const std::filesystem::path& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(limit));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// The last line of the replay's messages without its program name, kept
+// short and printable.
+std::string last_line(const std::string& text) {
+    std::string line;
+    std::istringstream in(text);
+    for (std::string next; std::getline(in, next);) {
+        if (!next.empty()) {
+            line = next;
+        }
+    }
+    const std::string prefix = "loopchase-replay: ";
+    if (line.rfind(prefix, 0) == 0) {
+        line.erase(0, prefix.size());
+    }
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    return line.substr(0, message_limit);
+}
+
+void set_limit(int resource, rlim_t value) {
+    const rlimit limit{value, value};
+    setrlimit(resource, &limit);
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void become_replay(const Verifier& verifier, const std::vector<char*>& argv, int error_fd) {
+    set_limit(RLIMIT_CPU, static_cast<rlim_t>(verifier.limits.cpu_seconds));
+    set_limit(RLIMIT_AS, static_cast<rlim_t>(verifier.limits.memory_mb) << 20);
+    set_limit(RLIMIT_FSIZE, 4 << 20);
+    set_limit(RLIMIT_CORE, 0);
+    set_limit(RLIMIT_NOFILE, 64);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(error_fd, 2);
+    syscall(SYS_close_range, 3U, ~0U, 0U);
+    execv(argv[0], argv.data());
+    _exit(exec_failed);
+}
+
+// Waits for the child, killing it past the deadline; its status, or
+// -signal.
+int wait_for(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        if (pidfd >= 0) {
+            pollfd fd{pidfd, POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        } else {
+            usleep(2000);
+        }
+    }
+    if (pidfd >= 0) {
+        close(pidfd);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+struct Replayed {
+    int status = 0;
+    std::string message;
+    std::string summary;
+    bool started = false;
+};
+
+Replayed run_replay(const Verifier& verifier, const std::filesystem::path& directory, std::int64_t play_ms) {
+    Replayed replayed;
+    const std::string dir = directory.string();
+    const std::string summary = (directory / "summary").string();
+    const std::string recording = (directory / "recording.script").string();
+    const std::string limit = std::to_string(play_ms + verifier.limits.grace_ms);
+    std::vector<std::string> words = {verifier.replay, "--dir", dir, "--summary", summary, "--limit", limit,
+                                      recording};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int error_fd = open((directory / "messages").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (error_fd < 0) {
+        return replayed;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * verifier.limits.cpu_seconds + 5);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        become_replay(verifier, argv, error_fd);
+    }
+    close(error_fd);
+    if (pid < 0) {
+        return replayed;
+    }
+    replayed.status = wait_for(pid, deadline);
+    replayed.started = replayed.status != exec_failed;
+    replayed.message = last_line(read_file(directory / "messages", 64 * 1024));
+    replayed.summary = read_file(directory / "summary", 4096);
+    return replayed;
+}
+
+VerifyResult rejected(const std::string& reason) {
+    VerifyResult result;
+    result.decided = true;
+    result.verdict.reason = reason;
+    return result;
+}
+
+// The summary's numbers; false when it is not what the replay writes.
+bool read_summary(const std::string& text, Verdict& verdict) {
+    constexpr const char* modes[] = {"escape", "survival", "maxrun"};
+    std::istringstream in(text);
+    bool has_time = false;
+    for (std::string key; in >> key;) {
+        std::int64_t value = 0;
+        if (!(in >> value)) {
+            return false;
+        }
+        if (key == "time_ms") {
+            verdict.length_ms = value;
+            has_time = true;
+        }
+        for (int mode = 0; mode < mode_count; ++mode) {
+            if (key == modes[mode] && value >= 0 && value <= INT32_MAX) {
+                verdict.scores[mode] = static_cast<std::int32_t>(value);
+            }
+        }
+    }
+    return has_time;
+}
+
+}  // namespace
+
+VerifyResult judge_replay(int status, const std::string& message, const std::string& summary) {
+    if (status == status_ended) {
+        VerifyResult result;
+        if (!read_summary(summary, result.verdict)) {
+            result.problem = "the replay ended without its summary";
+            return result;
+        }
+        result.decided = true;
+        result.verdict.accepted = true;
+        return result;
+    }
+    if (status == status_malformed) {
+        return rejected("malformed: " + message);
+    }
+    if (status == status_at_limit) {
+        return rejected("never ends: " + message);
+    }
+    if (status == -SIGXCPU || status == -SIGKILL) {
+        return rejected("runaway: the replay ran out of time");
+    }
+    if (status < 0) {
+        return rejected("the replay failed (signal " + std::to_string(-status) + ")");
+    }
+    return rejected("the replay failed (status " + std::to_string(status) + "): " + message);
+}
+
+VerifyResult verify(const Verifier& verifier, const std::string& id, const std::string& recording) {
+    const RecordingFacts facts = examine_recording(recording, verifier.limits.max_play_ms);
+    if (!facts.acceptable) {
+        return rejected(facts.reason);
+    }
+    const std::filesystem::path directory =
+        std::filesystem::path(verifier.work_root) /
+        (std::to_string(getpid()) + "-" + std::to_string(directory_counter++) + "-" + id.substr(0, 16));
+    std::error_code error;
+    std::filesystem::remove_all(directory, error);
+    VerifyResult result;
+    if (!std::filesystem::create_directories(directory, error)) {
+        result.problem = "cannot make " + directory.string();
+        return result;
+    }
+    {
+        std::ofstream out(directory / "recording.script", std::ios::binary);
+        out.write(recording.data(), static_cast<std::streamsize>(recording.size()));
+        if (!out.flush()) {
+            result.problem = "cannot write the recording into " + directory.string();
+        }
+    }
+    if (result.problem.empty()) {
+        const Replayed replayed = run_replay(verifier, directory, facts.play_ms);
+        result = replayed.started ? judge_replay(replayed.status, replayed.message, replayed.summary)
+                                  : VerifyResult{false, {}, "cannot run " + verifier.replay};
+    }
+    std::filesystem::remove_all(directory, error);
+    return result;
+}
+
+}  // namespace board

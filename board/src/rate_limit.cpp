@@ -3,24 +3,26 @@
 namespace board {
 
 namespace {
-// Past this many addresses the windows of earlier minutes are dropped.
+constexpr std::int64_t minute_ms = 60'000;
+// Past this many addresses those without a submission in the last minute
+// are forgotten.
 constexpr std::size_t addresses_kept = 100'000;
-}
+}  // namespace
 
-int RateLimit::retry_after(const std::string& address, std::int64_t now_s) {
-    const std::int64_t minute = now_s / 60;
+int RateLimit::retry_after(const std::string& address, std::int64_t now_ms) {
     const std::lock_guard lock(mutex_);
-    if (windows_.size() >= addresses_kept) {
-        std::erase_if(windows_, [&](const auto& entry) { return entry.second.minute != minute; });
+    if (recent_.size() >= addresses_kept) {
+        std::erase_if(recent_, [&](const auto& entry) { return entry.second.back() <= now_ms - minute_ms; });
     }
-    Window& window = windows_[address];
-    if (window.minute != minute) {
-        window = {minute, 0};
+    std::deque<std::int64_t>& times = recent_[address];
+    while (!times.empty() && times.front() <= now_ms - minute_ms) {
+        times.pop_front();
     }
-    if (window.count >= per_minute_) {
-        return static_cast<int>((minute + 1) * 60 - now_s);
+    if (static_cast<int>(times.size()) >= per_minute_) {
+        const std::int64_t wait_ms = times.front() + minute_ms - now_ms;
+        return static_cast<int>((wait_ms + 999) / 1000);
     }
-    ++window.count;
+    times.push_back(now_ms);
     return 0;
 }
 

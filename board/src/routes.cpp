@@ -73,7 +73,7 @@ httplib::Server::HandlerResponse refuse_early(Board& board, const httplib::Reque
     if (req.method != "POST") {
         return httplib::Server::HandlerResponse::Unhandled;
     }
-    const int wait_s = board.rate_limit.retry_after(client_address(board, req), now_ms() / 1000);
+    const int wait_s = board.rate_limit.retry_after(client_address(board, req), now_ms());
     const std::string length = req.get_header_value("Content-Length");
     std::uint64_t declared = 0;
     const auto parsed = std::from_chars(length.data(), length.data() + length.size(), declared);

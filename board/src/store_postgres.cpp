@@ -124,6 +124,13 @@ private:
         if (PQstatus(conn_) != CONNECTION_OK) {
             return;
         }
+        // The tables before the statements that name them; the first
+        // connection of the first process makes them.
+        if (!succeeded(wrap(PQexec(conn_, "BEGIN"))) || !succeeded(wrap(PQexec(conn_, schema))) ||
+            !succeeded(wrap(PQexec(conn_, "COMMIT")))) {
+            std::fprintf(stderr, "loopchase-board: the tables: %s", PQerrorMessage(conn_));
+            return;
+        }
         for (const Prepared& statement : statements) {
             if (!succeeded(wrap(PQprepare(conn_, statement.name, statement.sql, 0, nullptr)))) {
                 return;
@@ -312,10 +319,7 @@ public:
 
     bool ready() {
         Borrowed connection(*this);
-        if (!connection->usable()) {
-            return false;
-        }
-        return connection->command("BEGIN") && connection->command(schema) && connection->command("COMMIT");
+        return connection->usable();
     }
 
 private:

@@ -138,7 +138,11 @@ Replayed run_replay(const Verifier& verifier, const std::filesystem::path& direc
     }
     replayed.status = wait_for(pid, deadline);
     replayed.started = replayed.status != exec_failed;
+    // "FILE:LINE: reason" names the line without the board's own folders.
     replayed.message = last_line(read_file(directory / "messages", 64 * 1024));
+    for (std::size_t at; (at = replayed.message.find(recording + ":")) != std::string::npos;) {
+        replayed.message.replace(at, recording.size() + 1, "line ");
+    }
     replayed.summary = read_file(directory / "summary", 4096);
     return replayed;
 }

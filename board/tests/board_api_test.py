@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""The board's HTTP API end to end, on a real board process with SQLite or
+with a PostgreSQL 15 of the test's own:
+
+    board_api_test.py --board BIN --replay BIN --source DIR [--postgres] CASE
+
+  api       a game submitted, pending, accepted with the score its replay
+            reaches, on the board as JSON and HTML, its recording and watch
+            link; the same recording twice is one entry
+  tampered  recordings changed by hand, each rejected with its reason, and
+            nothing else stored
+  hostile   oversized bodies, a slow client, names of HTML and SQL, ".."
+            in paths, bad names, the rate limit
+
+Exit status 0 when every check holds, 1 otherwise.
+"""
+
+import argparse
+import hashlib
+import os
+import socket
+import sys
+import time
+
+from board_support import Board, Checks, Folder, Postgres, autopilot_best, recording_of
+
+
+def sha256_of(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def start_board(args, folder, extra=(), data="data"):
+    database = ["--database", args.database] if args.database else []
+    return Board(args.board, args.replay, folder.join(data), [*database, *extra])
+
+
+def case_api(c, args, folder):
+    recording = recording_of(args.source, "road.script")
+    mode, best = autopilot_best(recording)
+    web = folder.join("web")
+    os.mkdir(web)
+    with open(os.path.join(web, "index.html"), "w") as f:
+        f.write("<!doctype html><title>the game</title>")
+    board = start_board(args, folder, ["--web", web])
+    try:
+        status, headers, answer = board.submit(recording, "Ann")
+        c.equal(status, 202, "a new submission: status")
+        submission_id = answer["id"]
+        c.equal(headers.get("Location"), "/submissions/" + submission_id, "a new submission: Location")
+        c.check(answer["new"] is True, "a new submission: new")
+        found = board.wait_verified(submission_id)
+        c.equal(found["state"], "accepted", "verified: state")
+        c.equal(found["scores"], {mode: best}, "verified: the score its replay reaches")
+        c.check(4000 < found["length_ms"] < 6000, f"verified: length {found['length_ms']} ms of a 4.9 s game")
+
+        status, _, again = board.submit(recording, "Bob")
+        c.equal((status, again["id"], again["new"]), (200, submission_id, False), "the same recording again")
+        status, counts = board.get_json("/api/counts")
+        c.equal(counts, {"pending": 0, "accepted": 1, "rejected": 0}, "one entry for two submissions")
+
+        status, listing = board.get_json("/api/board?mode=" + mode)
+        c.equal(status, 200, "board JSON: status")
+        entries = listing["best"]
+        c.equal([(e["name"], e["score"], e["id"]) for e in entries], [("Ann", best, submission_id)],
+                "board JSON: the one entry, under the first name")
+        c.check(entries and entries[0]["watch"] == "/play/#watch=/recordings/" + submission_id, "board JSON: watch")
+        c.check(entries and len(entries[0]["date"]) == len("2026-12-25 09:30 UTC"), "board JSON: date")
+        status, everything = board.get_json("/api/board")
+        c.equal([m["mode"] for m in everything], ["escape", "survival", "maxrun"], "board JSON: every mode")
+        c.equal(sum(len(m["best"]) for m in everything), 1, "board JSON: one entry in all")
+
+        status, headers, page = board.request("GET", "/")
+        c.equal(status, 200, "board HTML: status")
+        c.check("default-src 'none'" in headers.get("Content-Security-Policy", ""), "board HTML: a CSP")
+        c.check(b"<td>Ann</td><td>3</td>" in page, "board HTML: the entry")
+        status, _, page = board.request("GET", "/submissions/" + submission_id)
+        c.check(status == 200 and b"accepted" in page and b"SURVIVAL: 3" in page, "submission HTML")
+
+        status, _, body = board.request("GET", "/recordings/" + submission_id)
+        c.equal((status, body), (200, recording), "the recording to watch")
+        status, headers, body = board.request("GET", "/play/")
+        c.equal((status, body), (200, b"<!doctype html><title>the game</title>"), "the browser build's page")
+        c.check("wasm-unsafe-eval" in headers.get("Content-Security-Policy", ""), "the page's CSP")
+        c.equal(board.request("GET", "/api/submissions/" + "0" * 64)[0], 404, "an unknown submission")
+    finally:
+        c.equal(board.stop(), 0, "the board stops on SIGTERM")
+
+
+def tampered(recording):
+    """(what, recording, the reason's start); the reason None: refused
+    before any replay."""
+    text = recording.decode()
+    lines = text.splitlines(keepends=True)
+    esc = next(i for i, line in enumerate(lines) if line.endswith("press esc\n"))
+    cut = text[: text.index("press esc") - 4]
+    return [
+        ("cut in the middle of a line", cut.encode(), "malformed: "),
+        ("an event that is no event", text.replace("mouse 80 348 0", "jump 80 348 0").encode(), "malformed: line 12: "),
+        ("a recording that never ends", "".join(lines[:esc]).encode(), "never ends: "),
+        ("a picture of the screen", (text + "4937.000 shot ../../x.bmp\n").encode(), "malformed: "),
+        ("too long", text.replace("4936.900 press esc", "1300000.000 press esc").encode(), "too long: "),
+    ]
+
+
+def case_tampered(c, args, folder):
+    recording = recording_of(args.source, "road.script")
+    board = start_board(args, folder)
+    try:
+        queued = 0
+        for what, changed, reason in tampered(recording):
+            status, _, answer = board.submit(changed, "Eve")
+            if status == 422:
+                c.check(answer["state"] == "rejected" and answer["reason"].startswith(reason),
+                        f"{what}: refused before a replay with {answer}")
+                continue
+            c.equal(status, 202, f"{what}: status")
+            found = board.wait_verified(answer["id"])
+            queued += 1
+            c.check(found["state"] == "rejected" and found["reason"].startswith(reason),
+                    f"{what}: rejected with {reason!r}: {found}")
+            c.check("scores" not in found, f"{what}: no scores")
+            c.equal(board.request("GET", "/recordings/" + answer["id"])[0], 404, f"{what}: no recording kept")
+        # A higher score claimed: in the query (ignored) and as the best score
+        # found at start (it shapes the game, but the board takes what the
+        # replay reaches).
+        claimed = recording.replace(b"\nseed 1\n", b"\nseed 1\nbest 0 99 0\n")
+        status, _, answer = board.submit(claimed, "Eve&score=99")
+        found = board.wait_verified(answer["id"])
+        c.equal((found["state"], found.get("scores")), ("accepted", {"survival": 3}), f"a higher score claimed: {found}")
+        status, counts = board.get_json("/api/counts")
+        c.equal(counts, {"pending": 0, "accepted": 1, "rejected": queued}, "nothing else stored")
+        status, listing = board.get_json("/api/board?mode=survival")
+        c.equal([e["score"] for e in listing["best"]], [3], "the board holds the replay's score only")
+    finally:
+        board.stop()
+
+
+def raw_request(port, data, timeout=5):
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        answer = b""
+        try:
+            while chunk := s.recv(65536):
+                answer += chunk
+        except (socket.timeout, ConnectionResetError):
+            pass
+        return answer
+
+
+def slowloris(c, board, request_seconds):
+    """A client that sends its headers a byte at a time, never stalling for a
+    whole read timeout, is cut off at the request's deadline, and the board
+    serves others meanwhile."""
+    s = socket.create_connection(("127.0.0.1", board.port), timeout=2)
+    start = time.monotonic()
+    closed_after = None
+    header = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + b"X-Slow: " + b"a" * 10000
+    try:
+        for byte in header:
+            s.sendall(bytes([byte]))
+            time.sleep(0.1)
+            if time.monotonic() - start > 1 and closed_after is None:
+                c.equal(board.request("GET", "/api/counts", timeout=5)[0], 200, "slowloris: others are served")
+                closed_after = 0
+            if time.monotonic() - start > request_seconds + 10:
+                break
+    except (BrokenPipeError, ConnectionResetError):
+        pass
+    elapsed = time.monotonic() - start
+    s.close()
+    c.check(elapsed < request_seconds + 5, f"slowloris: cut off after {elapsed:.1f} s")
+
+
+def case_hostile(c, args, folder):
+    recording = recording_of(args.source, "road.script")
+    board = start_board(args, folder, ["--max-body", "100000", "--request-seconds", "3"])
+    try:
+        status, _, answer = board.submit(b"0 mouse 1 1 0\n" * 10000, "Big")
+        c.equal(status, 413, "an oversized body")
+        answer = raw_request(board.port, b"POST /api/submissions?name=Big HTTP/1.1\r\nHost: x\r\n"
+                             b"Content-Length: 999999999\r\n\r\n" + b"0" * 1000)
+        c.check(answer.startswith(b"HTTP/1.1 413"), f"an oversized body announced, not sent: {answer[:40]!r}")
+
+        hostile = "<b>x</b>';DROP TABLE scores;--"
+        status, _, answer = board.submit(recording, hostile)
+        c.equal(status, 202, f"a name of HTML and SQL: taken: {answer}")
+        found = board.wait_verified(answer["id"])
+        c.equal(found["name"], hostile, "a name of HTML and SQL: kept as it is")
+        _, headers, page = board.request("GET", "/")
+        c.check(b"<b>" not in page and b"&lt;b&gt;x&lt;/b&gt;&#39;;DROP TABLE scores;--" in page,
+                "a name of HTML and SQL: shown escaped")
+        _, headers, page = board.request("GET", "/submissions/" + answer["id"])
+        c.check(b"<b>" not in page, "a name of HTML and SQL: escaped on its own page")
+
+        for name in ["", " ", "a" * 33, "tab\there", "nul\x00", "line\nbreak", "\udcff"]:
+            from urllib.parse import quote
+            path = "/api/submissions?name=" + quote(name, errors="surrogateescape")
+            status, _, _ = board.request("POST", path, body=recording + b"# " + name.encode("utf-8", "surrogateescape"))
+            c.equal(status, 400, f"the name {name!r}")
+
+        for path in [b"/play/../board.sqlite", b"/play/..%2Fboard.sqlite", b"/play/%2e%2e/data/board.sqlite",
+                     b"/../data/board.sqlite", b"/recordings/../../etc/passwd", b"/play/.hidden",
+                     b"/play//etc/passwd"]:
+            answer = raw_request(board.port, b"GET " + path + b" HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            c.check(answer.split(b"\r\n")[0] in (b"HTTP/1.1 404 Not Found", b"HTTP/1.1 400 Bad Request"),
+                    f"{path!r}: {answer[:60]!r}")
+            c.check(b"SQLite" not in answer and b"root:" not in answer, f"{path!r}: nothing of the file system")
+
+        slowloris(c, board, 3)
+
+        status, counts = board.get_json("/api/counts")
+        c.equal(counts, {"pending": 0, "accepted": 1, "rejected": 0}, "the hostile requests changed nothing")
+    finally:
+        board.stop()
+    rate_limit(c, args, folder, recording)
+
+
+def rate_limit(c, args, folder, recording):
+    """Five submissions a minute from one address: the sixth and seventh are
+    refused, with the seconds to wait, and change nothing."""
+    board = start_board(args, folder, ["--rate", "5"], data="rate")
+    try:
+        before = board.get_json("/api/counts")[1]["accepted"]  # PostgreSQL: the hostile case's one
+        answers = []
+        for i in range(7):
+            status, headers, _ = board.submit(recording + f"# {i}\n".encode(), "Rate")
+            answers.append((status, headers.get("Retry-After")))
+        c.equal([status for status, _ in answers], [202] * 5 + [429] * 2, "the rate limit")
+        c.check(all(1 <= int(after) <= 60 for status, after in answers if status == 429), f"Retry-After: {answers}")
+        for i in range(5):
+            board.wait_verified(sha256_of(recording + f"# {i}\n".encode()))
+        status, counts = board.get_json("/api/counts")
+        c.equal(counts["accepted"], 5 + before, "only the five taken are stored")
+    finally:
+        board.stop()
+
+
+CASES = {"api": case_api, "tampered": case_tampered, "hostile": case_hostile}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--board", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--postgres", action="store_true")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    args.board, args.replay, args.source = map(os.path.abspath, (args.board, args.replay, args.source))
+    c = Checks()
+    with Folder() as folder:
+        postgres = Postgres(folder.path) if args.postgres else None
+        args.database = postgres.url if postgres else None
+        try:
+            CASES[args.case](c, args, folder)
+        finally:
+            if postgres:
+                postgres.stop()
+    for failure in c.failures:
+        print("FAILED:", failure)
+    print(f"{args.case}: {'ok' if not c.failures else f'{len(c.failures)} failures'}")
+    return 0 if not c.failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,6 +120,10 @@ std::chrono::milliseconds to_ms(time_t sec, time_t usec) {
 }  // namespace
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+    // An answer goes out in two writes, its head and its body: without
+    // this the body would wait for the client's delayed acknowledgement.
+    const int on = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     DeadlineStream stream(sock, to_ms(read_timeout_sec_, read_timeout_usec_),
                           to_ms(write_timeout_sec_, write_timeout_usec_));
     bool ok = true;

@@ -31,7 +31,8 @@ sigset_t stop_signals() {
 bool make_data_folder(board::Options& options) {
     std::error_code error;
     std::filesystem::create_directories(options.data, error);
-    const std::filesystem::path work = std::filesystem::path(options.data) / "work";
+    const std::filesystem::path work =
+        options.work.empty() ? std::filesystem::path(options.data) / "work" : std::filesystem::path(options.work);
     std::filesystem::create_directories(work, error);
     if (error || access(work.c_str(), W_OK) != 0) {
         std::fprintf(stderr, "loopchase-board: %s: cannot make or write the data folder\n", options.data.c_str());
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     board::GuardedServer server(std::chrono::seconds(options.request_seconds));
     server.set_read_timeout(5);
     server.set_write_timeout(5);
-    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_timeout(2);
     server.set_keep_alive_max_count(100);
     server.set_payload_max_length(options.max_body);
     const int threads = options.http_threads;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: loopchase-board [--listen HOST:PORT] [--data DIR] [--database postgresql://...]\n"
-    "                       [--replay PROGRAM] [--web DIR] [--verifiers N] [--threads N]\n"
+    "                       [--replay PROGRAM] [--web DIR] [--work DIR] [--verifiers N] [--threads N]\n"
     "                       [--max-body BYTES] [--max-minutes M] [--max-name N] [--rate N]\n"
     "                       [--verify-cpu SECONDS] [--verify-memory MB] [--request-seconds S]\n"
     "                       [--trust-proxy]\n";
@@ -61,6 +61,8 @@ Options parse_options(int argc, char** argv) {
             options.database = value();
         } else if (option == "--replay") {
             options.verifier.replay = value();
+        } else if (option == "--work") {
+            options.work = value();
         } else if (option == "--web") {
             options.web = value();
         } else if (option == "--verifiers") {

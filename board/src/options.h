@@ -14,9 +14,12 @@ struct Options {
     std::string data = "board-data";  // the only folder the board writes
     std::string database;             // empty: sqlite in the data folder
     std::string web;                  // the browser build's folder, served under /play/
+    std::string work;                 // where replays play; empty: DATA/work
     Verifier verifier;
     int verifier_threads = 1;
-    int http_threads = 16;
+    // Each connection holds a thread while it is open (kept alive at most
+    // 2 s between requests).
+    int http_threads = 64;
     std::size_t max_body = 1 << 20;
     std::size_t max_name = 32;
     int submissions_per_minute = 30;

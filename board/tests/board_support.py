@@ -68,9 +68,10 @@ def free_port():
 class Board:
     """One loopchase-board process on a free port of 127.0.0.1."""
 
-    def __init__(self, binary, replay, data, extra=()):
-        self.argv = as_unprivileged([binary, "--listen", "127.0.0.1:0", "--data", data, "--replay", replay,
-                                     *extra])
+    def __init__(self, binary, replay, data, extra=(), prefix=()):
+        # prefix: a program that execs the board, such as taskset.
+        self.argv = [*prefix, *as_unprivileged([binary, "--listen", "127.0.0.1:0", "--data", data, "--replay",
+                                                replay, *extra])]
         self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)

@@ -80,7 +80,9 @@ Options parse_options(int argc, char** argv) {
         } else if (option == "--verify-cpu") {
             options.verifier.limits.cpu_seconds = static_cast<int>(number(value(), 1, 3600, option));
         } else if (option == "--verify-memory") {
-            options.verifier.limits.memory_mb = static_cast<int>(number(value(), 16, 1 << 16, option));
+            // 0: no bound (a replay built with AddressSanitizer maps far more
+            // address space than it uses).
+            options.verifier.limits.memory_mb = static_cast<int>(number(value(), 0, 1 << 16, option));
         } else if (option == "--request-seconds") {
             options.request_seconds = static_cast<int>(number(value(), 1, 3600, option));
         } else if (option == "--trust-proxy") {

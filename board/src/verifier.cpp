@@ -64,7 +64,9 @@ void set_limit(int resource, rlim_t value) {
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void become_replay(const Verifier& verifier, const std::vector<char*>& argv, int error_fd) {
     set_limit(RLIMIT_CPU, static_cast<rlim_t>(verifier.limits.cpu_seconds));
-    set_limit(RLIMIT_AS, static_cast<rlim_t>(verifier.limits.memory_mb) << 20);
+    if (verifier.limits.memory_mb > 0) {
+        set_limit(RLIMIT_AS, static_cast<rlim_t>(verifier.limits.memory_mb) << 20);
+    }
     set_limit(RLIMIT_FSIZE, 4 << 20);
     set_limit(RLIMIT_CORE, 0);
     set_limit(RLIMIT_NOFILE, 64);
@@ -73,7 +75,11 @@ void set_limit(int resource, rlim_t value) {
     dup2(null_fd, 1);
     dup2(error_fd, 2);
     syscall(SYS_close_range, 3U, ~0U, 0U);
-    execv(argv[0], argv.data());
+    // A clean environment: the replay needs none of the board's.
+    char path[] = "PATH=/usr/bin:/bin";
+    char locale[] = "LC_ALL=C";
+    char* environment[] = {path, locale, nullptr};
+    execve(argv[0], argv.data(), environment);
     _exit(exec_failed);
 }
 

@@ -13,7 +13,7 @@ namespace board {
 
 struct VerifyLimits {
     int cpu_seconds = 20;
-    int memory_mb = 512;
+    int memory_mb = 512;  // of address space; 0: unbounded
     std::int64_t max_play_ms = 20 * 60'000;
     // Virtual time the game may take past its last input to end.
     std::int64_t grace_ms = 10'000;

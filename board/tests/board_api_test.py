@@ -11,6 +11,7 @@ with a PostgreSQL 15 of the test's own:
             nothing else stored
   hostile   oversized bodies, a slow client, names of HTML and SQL, ".."
             in paths, bad names, the rate limit
+  faults    replays that run away, crash or want too much memory
 
 Exit status 0 when every check holds, 1 otherwise.
 """
@@ -31,6 +32,7 @@ def sha256_of(data):
 
 def start_board(args, folder, extra=(), data="data"):
     database = ["--database", args.database] if args.database else []
+    database += args.board_options
     return Board(args.board, args.replay, folder.join(data), [*database, *extra])
 
 
@@ -235,7 +237,53 @@ def rate_limit(c, args, folder, recording):
         board.stop()
 
 
-CASES = {"api": case_api, "tampered": case_tampered, "hostile": case_hostile}
+STAND_IN = """#!/bin/sh
+# In place of the replay program: spins, crashes or takes memory when the
+# recording (the last argument) asks for it, else runs the real one.
+for recording; do :; done
+if grep -q '^# spin' "$recording"; then while :; do :; done; fi
+if grep -q '^# crash' "$recording"; then kill -SEGV $$; fi
+if grep -q '^# hog' "$recording"; then exec python3 -c 'bytearray(400 << 20)'; fi
+exec {replay} "$@"
+"""
+
+
+def case_faults(c, args, folder):
+    """A replay that runs away, crashes or wants too much memory takes down
+    only its own process: the submission is rejected with the reason, and
+    the board goes on verifying."""
+    stand_in = folder.join("replay.sh")
+    with open(stand_in, "w") as f:
+        f.write(STAND_IN.format(replay=args.replay))
+    os.chmod(stand_in, 0o755)
+    recording = recording_of(args.source, "road.script")
+    database = ["--database", args.database] if args.database else []
+    # A replay built with AddressSanitizer reserves far more address space
+    # than any bound: there the memory case is left out.
+    memory = ["--verify-memory", "200"] if not args.sanitized else ["--verify-memory", "0"]
+    board = Board(args.board, stand_in, folder.join("data"), [*database, "--verify-cpu", "1", *memory])
+    try:
+        cases = [("runaway", b"# spin\n", "runaway: "), ("crash", b"# crash\n", "the replay failed (signal 11)"),
+                 ("memory", b"# hog\n", "the replay failed (status 1)"), ("a good game", b"", None)]
+        if args.sanitized:
+            cases = [case for case in cases if case[0] != "memory"]
+        for what, mark, reason in cases:
+            began = time.monotonic()
+            status, _, answer = board.submit(mark + recording, "Fault")
+            found = board.wait_verified(answer["id"])
+            if reason is None:
+                c.equal((found["state"], found.get("scores")), ("accepted", {"survival": 3}), f"{what}: verified")
+            else:
+                c.check(found["state"] == "rejected" and found["reason"].startswith(reason), f"{what}: {found}")
+            c.check(time.monotonic() - began < 15, f"{what}: decided in {time.monotonic() - began:.1f} s")
+        c.check(board.process.poll() is None, "the board lives on")
+        leftovers = os.listdir(folder.join("data", "work")) if os.access(folder.join("data", "work"), os.R_OK) else []
+        c.equal(leftovers, [], "no replay's folder left behind")
+    finally:
+        board.stop()
+
+
+CASES = {"faults": case_faults, "api": case_api, "tampered": case_tampered, "hostile": case_hostile}
 
 
 def main():
@@ -244,9 +292,11 @@ def main():
     parser.add_argument("--replay", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--postgres", action="store_true")
+    parser.add_argument("--sanitized", action="store_true", help="the replay is built with AddressSanitizer")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     args.board, args.replay, args.source = map(os.path.abspath, (args.board, args.replay, args.source))
+    args.board_options = ["--verify-memory", "0"] if args.sanitized else []
     c = Checks()
     with Folder() as folder:
         postgres = Postgres(folder.path) if args.postgres else None

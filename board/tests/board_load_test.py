@@ -110,12 +110,14 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--clients", type=int, default=32)
+    parser.add_argument("--sanitized", action="store_true", help="the replay is built with AddressSanitizer")
     args = parser.parse_args()
     c = Checks()
     games = recordings(args.source, args.count)
     with Folder() as folder:
         postgres = Postgres(folder.path)
         extra = ["--database", postgres.url, "--rate", "1000000", "--threads", "24"]
+        extra += ["--verify-memory", "0"] if args.sanitized else []
         start = lambda name: Board(args.board, args.replay, folder.join(name), extra)
         boards = [start("a"), start("b")]
         try:

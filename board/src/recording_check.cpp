@@ -1,6 +1,8 @@
 #include "recording_check.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,9 +45,44 @@ std::string minutes(std::int64_t ms) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+constexpr unsigned char packed_magic[] = {0x89, 'L', 'C', 'R'};
+constexpr std::size_t packed_frames_at = 6;
+constexpr std::uint32_t frames_not_known = 0xFFFFFFFFu;
+constexpr std::int64_t frame_ms = 4;
+
+bool looks_packed(std::string_view bytes) {
+    return bytes.size() >= sizeof packed_magic &&
+           std::equal(std::begin(packed_magic), std::end(packed_magic), bytes.begin(),
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+RecordingFacts examine_packed(std::string_view bytes, std::int64_t max_play_ms) {
+    RecordingFacts facts;
+    facts.kind = RecordingKind::packed;
+    if (bytes.size() < packed_frames_at + 4) {
+        facts.reason = "malformed: the packed recording's header is cut short";
+        return facts;
+    }
+    std::uint32_t frames = 0;
+    for (int i = 3; i >= 0; --i) {
+        frames = frames << 8 | static_cast<unsigned char>(bytes[packed_frames_at + static_cast<std::size_t>(i)]);
+    }
+    facts.play_ms = frames == frames_not_known ? 0 : std::int64_t{frames} * frame_ms;
+    if (facts.play_ms > max_play_ms) {
+        facts.reason = "too long: " + minutes(facts.play_ms) + " minutes of play, the board takes at most " +
+                       minutes(max_play_ms);
+        return facts;
+    }
+    facts.acceptable = true;
+    return facts;
+}
+
 }  // namespace
 
 RecordingFacts examine_recording(std::string_view bytes, std::int64_t max_play_ms) {
+    if (looks_packed(bytes)) {
+        return examine_packed(bytes, max_play_ms);
+    }
     RecordingFacts facts;
     double last_ms = 0.0;
     std::size_t start = 0;

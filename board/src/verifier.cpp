@@ -21,6 +21,11 @@ namespace {
 constexpr int status_ended = 0;
 constexpr int status_malformed = 2;
 constexpr int status_at_limit = 3;
+// A packed recording's checks: the game differs at a frame, the recording
+// was made under other rules, or it was cut short.
+constexpr int status_differs = 5;
+constexpr int status_other_rules = 6;
+constexpr int status_cut = 7;
 constexpr int exec_failed = 127;
 constexpr std::size_t message_limit = 300;
 
@@ -62,7 +67,8 @@ void set_limit(int resource, rlim_t value) {
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void become_replay(const Verifier& verifier, const std::vector<char*>& argv, int error_fd) {
+[[noreturn]] void become_replay(const Verifier& verifier, const std::vector<char*>& argv, const char* argv_directory,
+                               int error_fd) {
     set_limit(RLIMIT_CPU, static_cast<rlim_t>(verifier.limits.cpu_seconds));
     if (verifier.limits.memory_mb > 0) {
         set_limit(RLIMIT_AS, static_cast<rlim_t>(verifier.limits.memory_mb) << 20);
@@ -75,6 +81,10 @@ void set_limit(int resource, rlim_t value) {
     dup2(null_fd, 1);
     dup2(error_fd, 2);
     syscall(SYS_close_range, 3U, ~0U, 0U);
+    // Whatever the replay writes stays in its folder.
+    if (chdir(argv_directory) != 0) {
+        _exit(exec_failed);
+    }
     // A clean environment: the replay needs none of the board's.
     char path[] = "PATH=/usr/bin:/bin";
     char locale[] = "LC_ALL=C";
@@ -116,14 +126,34 @@ struct Replayed {
     bool started = false;
 };
 
-Replayed run_replay(const Verifier& verifier, const std::filesystem::path& directory, std::int64_t play_ms) {
+const char* recording_name(RecordingKind kind) {
+    return kind == RecordingKind::packed ? "recording.lcr" : "recording.script";
+}
+
+// "FILE:LINE: reason" says "line LINE: reason", and "FILE: reason" says
+// "reason": a reason names nothing of the board's folders.
+std::string without_file(std::string message, const std::string& file) {
+    for (std::size_t at; (at = message.find(file + ":")) != std::string::npos;) {
+        const std::size_t after = at + file.size() + 1;
+        const bool line = after < message.size() && message[after] >= '0' && message[after] <= '9';
+        const bool blank = after < message.size() && message[after] == ' ';
+        message.replace(at, file.size() + 1 + (blank ? 1 : 0), line ? "line " : "");
+    }
+    return message;
+}
+
+Replayed run_replay(const Verifier& verifier, const std::filesystem::path& directory, const RecordingFacts& facts) {
     Replayed replayed;
     const std::string dir = directory.string();
     const std::string summary = (directory / "summary").string();
-    const std::string recording = (directory / "recording.script").string();
+    const std::string recording = (directory / recording_name(facts.kind)).string();
+    // A text script's game ends soon after its last input; a packed
+    // recording's input is not read here, so it has the whole of the limit.
+    const std::int64_t play_ms =
+        facts.kind == RecordingKind::text ? facts.play_ms : verifier.limits.max_play_ms;
     const std::string limit = std::to_string(play_ms + verifier.limits.grace_ms);
-    std::vector<std::string> words = {verifier.replay, "--dir", dir, "--summary", summary, "--limit", limit,
-                                      recording};
+    std::vector<std::string> words = {verifier.replay, "--dir", dir, "--summary", summary, "--no-shots", "--limit",
+                                      limit, recording};
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -136,7 +166,7 @@ Replayed run_replay(const Verifier& verifier, const std::filesystem::path& direc
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * verifier.limits.cpu_seconds + 5);
     const pid_t pid = fork();
     if (pid == 0) {
-        become_replay(verifier, argv, error_fd);
+        become_replay(verifier, argv, dir.c_str(), error_fd);
     }
     close(error_fd);
     if (pid < 0) {
@@ -144,11 +174,7 @@ Replayed run_replay(const Verifier& verifier, const std::filesystem::path& direc
     }
     replayed.status = wait_for(pid, deadline);
     replayed.started = replayed.status != exec_failed;
-    // "FILE:LINE: reason" names the line without the board's own folders.
-    replayed.message = last_line(read_file(directory / "messages", 64 * 1024));
-    for (std::size_t at; (at = replayed.message.find(recording + ":")) != std::string::npos;) {
-        replayed.message.replace(at, recording.size() + 1, "line ");
-    }
+    replayed.message = without_file(last_line(read_file(directory / "messages", 64 * 1024)), recording);
     replayed.summary = read_file(directory / "summary", 4096);
     return replayed;
 }
@@ -202,6 +228,15 @@ VerifyResult judge_replay(int status, const std::string& message, const std::str
     if (status == status_at_limit) {
         return rejected("never ends: " + message);
     }
+    if (status == status_differs) {
+        return rejected("differs: " + message);
+    }
+    if (status == status_other_rules) {
+        return rejected("other rules: " + message);
+    }
+    if (status == status_cut) {
+        return rejected("cut: " + message);
+    }
     if (status == -SIGXCPU || status == -SIGKILL) {
         return rejected("runaway: the replay ran out of time");
     }
@@ -227,14 +262,14 @@ VerifyResult verify(const Verifier& verifier, const std::string& id, const std::
         return result;
     }
     {
-        std::ofstream out(directory / "recording.script", std::ios::binary);
+        std::ofstream out(directory / recording_name(facts.kind), std::ios::binary);
         out.write(recording.data(), static_cast<std::streamsize>(recording.size()));
         if (!out.flush()) {
             result.problem = "cannot write the recording into " + directory.string();
         }
     }
     if (result.problem.empty()) {
-        const Replayed replayed = run_replay(verifier, directory, facts.play_ms);
+        const Replayed replayed = run_replay(verifier, directory, facts);
         result = replayed.started ? judge_replay(replayed.status, replayed.message, replayed.summary)
                                   : VerifyResult{false, {}, "cannot run " + verifier.replay};
     }

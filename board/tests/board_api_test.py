@@ -121,6 +121,7 @@ def case_tampered(c, args, folder):
             c.check(found["state"] == "rejected" and found["reason"].startswith(reason),
                     f"{what}: rejected with {reason!r}: {found}")
             c.check("scores" not in found, f"{what}: no scores")
+            c.check(folder.path not in found["reason"], f"{what}: the reason names none of the board's folders")
             c.equal(board.request("GET", "/recordings/" + answer["id"])[0], 404, f"{what}: no recording kept")
         # A higher score claimed: in the query (ignored) and as the best score
         # found at start (it shapes the game, but the board takes what the

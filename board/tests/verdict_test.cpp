@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::int64_t twenty_minutes = 20 * 60'000;
 
+// A packed recording's first bytes: magic, format 1, no flags, frames.
+std::string packed(std::uint32_t frames) {
+    std::string bytes("\x89LCR\x01\x00", 6);
+    for (int i = 0; i < 4; ++i) {
+        bytes += static_cast<char>(frames >> (8 * i) & 0xFF);
+    }
+    return bytes + "blocks";
+}
+
 TEST(BoardRecordings, TextScriptsWithinTheLimitsAreTaken) {
     struct Case {
         const char* what;
@@ -32,6 +41,11 @@ TEST(BoardRecordings, TextScriptsWithinTheLimitsAreTaken) {
         {"a shot behind tabs", "0 away\n\t10\tshot\tx.bmp\n", false, "malformed: line 2 ", 0},
         // Lines the replay refuses are its to name.
         {"no number", "soon mouse 1 1 0\n", true, "", 0},
+        // Packed: the frames of play at offset 6, 4 ms each.
+        {"packed", packed(300'000), true, "", 1'200'000},
+        {"packed, a frame too many", packed(300'001), false, "too long: 20.0 minutes", 0},
+        {"packed, cut short", packed(0xFFFFFFFFu), true, "", 0},
+        {"packed, its header cut", std::string("\x89LCR\x01\x00\x10", 7), false, "malformed: ", 0},
     };
     for (const Case& c : cases) {
         const board::RecordingFacts facts = board::examine_recording(c.text, twenty_minutes);
@@ -62,6 +76,9 @@ TEST(BoardVerdicts, EveryOtherEndIsRejectedWithItsReason) {
     const Case cases[] = {
         {2, "malformed: line 3: no such event"},
         {3, "never ends: line 3: no such event"},
+        {5, "differs: line 3: no such event"},
+        {6, "other rules: line 3: no such event"},
+        {7, "cut: line 3: no such event"},
         {-SIGXCPU, "runaway: the replay ran out of time"},
         {-SIGKILL, "runaway: the replay ran out of time"},
         {-SIGSEGV, "the replay failed (signal 11)"},

@@ -289,7 +289,8 @@ def case_summary(c, args):
     """--summary writes the frames played and each played mode's best score,
     as the autopilot that made each example script counted them; it is
     written only when the game ends, and a summary that cannot be opened is
-    a bad command line."""
+    a bad command line. --no-shots refuses a script with a shot before the
+    game starts."""
     names = sorted(n for n in os.listdir(os.path.join(args.source, "tests/replay/scripts")) if n.endswith(".script"))
     for name in names:
         with open(script_path(args, name)) as f:
@@ -308,6 +309,14 @@ def case_summary(c, args):
                 "at the limit: no summary")
         result = run(args, ["--summary", box.path("no", "summary"), script_path(args, "road.script")], box.directory)
         c.equal(result.returncode, 2, "a summary that cannot be opened: exit status")
+    with Sandbox() as box:
+        with open(script_path(args, "road.script")) as f:
+            shot_line = next(i for i, line in enumerate(f, 1) if " shot " in line)
+        result = run(args, ["--no-shots", "--summary", "summary", script_path(args, "road.script")], box.directory)
+        c.equal(result.returncode, 2, "--no-shots: exit status")
+        c.check(result.stderr.strip().endswith(f"road.script:{shot_line}: a shot, and --no-shots takes none"),
+                f"--no-shots: message {result.stderr!r}")
+        c.equal(sorted(os.listdir(box.directory)), [], "--no-shots: nothing written")
 
 
 CASES = {"summary": case_summary, "best": case_best, "race": case_race, "shots": case_shots, "trace": case_trace, "pipe": case_pipe}

@@ -2,7 +2,7 @@
 // script of input on a virtual clock, and writes a trace of every frame.
 //
 //   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] [--verdict]
-//                    [--record FILE] [--summary FILE] RECORDING
+//                    [--record FILE] [--summary FILE] [--no-shots] RECORDING
 //   loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT
 //   loopchase-replay --help | --version
 //
@@ -118,6 +118,8 @@ struct ScriptedEvent {
 
 ScriptFile* playing_script = nullptr;
 std::vector<ScriptedEvent> held_events;
+// A script refused for a shot under --no-shots: malformed, not of other rules.
+bool shot_refused = false;
 std::size_t next_held_event = 0;
 std::string script_name;
 std::string game_directory;
@@ -280,6 +282,13 @@ bool check_script(ScriptFile& script, const Options& options, std::int64_t& last
     platform::script::Event event;
     while (script.next(event)) {
         last_line_ns = event.time_ns;
+        if (options.no_shots && event.kind == platform::script::EventKind::shot) {
+            std::fprintf(stderr, "%s: %s:%d: a shot, and --no-shots takes none\n", program,
+                         options.script_file.c_str(), script.line_number());
+            replay::print_verdict(options, "malformed");
+            shot_refused = true;
+            return false;
+        }
         if (hold) {
             held_events.push_back({event, script.line_number()});
         }
@@ -447,8 +456,8 @@ int play(int argc, char** argv) {
     ScriptFile first_reading(options.script_file, game_screen);
     std::unique_ptr<ScriptFile> second_reading;
     if (!open_script(options, first_reading, second_reading, last_line_ns)) {
-        return first_reading.is_open() && !first_reading.failed() ? replay::status_other_rules
-                                                                  : replay::status_malformed;
+        return first_reading.is_open() && !first_reading.failed() && !shot_refused ? replay::status_other_rules
+                                                                                   : replay::status_malformed;
     }
     TraceFile trace_file(nullptr, std::fclose);
     std::unique_ptr<replay::TracePipe> pipe;

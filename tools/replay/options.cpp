@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS]\n"
-    "                        [--verdict] [--record FILE] [--summary FILE] RECORDING\n"
+    "                        [--verdict] [--record FILE] [--summary FILE] [--no-shots]\n"
+    "                        RECORDING\n"
     "       loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT\n"
     "       loopchase-replay --help | --version\n"
     "\n"
@@ -29,6 +30,7 @@ constexpr const char* usage_text =
     "  --pack        write the script SCRIPT as the packed recording FILE\n"
     "  --unpack      write the packed recording FILE as the script SCRIPT\n"
     "  --summary FILE  when the game ends, write its length and each played mode's best score\n"
+    "  --no-shots    refuse a script with a shot before the game starts\n"
     "  --help        print this and end\n"
     "  --version     print the version and end\n"
     "\n"
@@ -83,6 +85,8 @@ Options parse_options(int argc, char** argv) {
             options.shots_directory = value();
         } else if (argument == "--trace") {
             options.trace_file = value();
+        } else if (argument == "--no-shots") {
+            options.no_shots = true;
         } else if (argument == "--summary") {
             options.summary_file = value();
         } else if (argument == "--limit") {

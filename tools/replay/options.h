@@ -1,7 +1,7 @@
 // The replay program's command line:
 //
 //   loopchase-replay [--seed N] [--dir DIR] [--shots DIR] [--trace FILE] [--limit MS] [--verdict]
-//                    [--record FILE] [--summary FILE] RECORDING
+//                    [--record FILE] [--summary FILE] [--no-shots] RECORDING
 //   loopchase-replay --pack SCRIPT FILE | --unpack FILE SCRIPT
 //   loopchase-replay --help | --version
 #pragma once
@@ -21,6 +21,7 @@ struct Options {
     std::string shots_directory;  // empty: the game's directory
     std::string trace_file;
     std::string summary_file;
+    bool no_shots = false;  // a script with a shot is refused
     bool has_limit = false;
     std::int64_t limit_ns = 0;
     std::string script_file;

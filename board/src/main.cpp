@@ -39,6 +39,7 @@ bool make_data_folder(board::Options& options) {
         return false;
     }
     options.verifier.work_root = std::filesystem::absolute(work).string();
+    board::remove_stale_folders(options.verifier.work_root);
     if (options.database.empty()) {
         options.database = "sqlite:" + (std::filesystem::path(options.data) / "board.sqlite").string();
     }

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,10 @@ void set_limit(int resource, rlim_t value) {
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void become_replay(const Verifier& verifier, const std::vector<char*>& argv, const char* argv_directory,
                                int error_fd) {
+    // The replay ends with the board: a board killed in the middle of a
+    // verification leaves no replay behind (the thread that forks lives as
+    // long as the board).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     set_limit(RLIMIT_CPU, static_cast<rlim_t>(verifier.limits.cpu_seconds));
     if (verifier.limits.memory_mb > 0) {
         set_limit(RLIMIT_AS, static_cast<rlim_t>(verifier.limits.memory_mb) << 20);
@@ -244,6 +251,17 @@ VerifyResult judge_replay(int status, const std::string& message, const std::str
         return rejected("the replay failed (signal " + std::to_string(-status) + ")");
     }
     return rejected("the replay failed (status " + std::to_string(status) + "): " + message);
+}
+
+void remove_stale_folders(const std::string& work_root) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(work_root, error)) {
+        const std::string name = entry.path().filename().string();
+        const long pid = std::strtol(name.c_str(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
 }
 
 VerifyResult verify(const Verifier& verifier, const std::string& id, const std::string& recording) {

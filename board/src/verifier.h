@@ -33,6 +33,11 @@ struct VerifyResult {
 
 VerifyResult verify(const Verifier& verifier, const std::string& id, const std::string& recording);
 
+// Removes the folders of replays whose board process is gone (killed in
+// the middle of a verification); each folder's name begins with its
+// board's process id.
+void remove_stale_folders(const std::string& work_root);
+
 // The verdict for a replay's exit: its status (or -signal) and the last line
 // it wrote on standard error; the summary's text when it ended.
 VerifyResult judge_replay(int status, const std::string& message, const std::string& summary);

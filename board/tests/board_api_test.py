@@ -12,6 +12,7 @@ with a PostgreSQL 15 of the test's own:
   hostile   oversized bodies, a slow client, names of HTML and SQL, ".."
             in paths, bad names, the rate limit
   faults    replays that run away, crash or want too much memory
+  handover  (--postgres) a board killed in the middle of a verification
 
 Exit status 0 when every check holds, 1 otherwise.
 """
@@ -245,6 +246,7 @@ for recording; do :; done
 if grep -q '^# spin' "$recording"; then while :; do :; done; fi
 if grep -q '^# crash' "$recording"; then kill -SEGV $$; fi
 if grep -q '^# hog' "$recording"; then exec python3 -c 'bytearray(400 << 20)'; fi
+if grep -q '^# slow' "$recording"; then exec sleep 60; fi
 exec {replay} "$@"
 """
 
@@ -253,10 +255,7 @@ def case_faults(c, args, folder):
     """A replay that runs away, crashes or wants too much memory takes down
     only its own process: the submission is rejected with the reason, and
     the board goes on verifying."""
-    stand_in = folder.join("replay.sh")
-    with open(stand_in, "w") as f:
-        f.write(STAND_IN.format(replay=args.replay))
-    os.chmod(stand_in, 0o755)
+    stand_in = write_stand_in(args, folder)
     recording = recording_of(args.source, "road.script")
     database = ["--database", args.database] if args.database else []
     # A replay built with AddressSanitizer reserves far more address space
@@ -284,7 +283,63 @@ def case_faults(c, args, folder):
         board.stop()
 
 
-CASES = {"faults": case_faults, "api": case_api, "tampered": case_tampered, "hostile": case_hostile}
+def write_stand_in(args, folder):
+    stand_in = folder.join("replay.sh")
+    with open(stand_in, "w") as f:
+        f.write(STAND_IN.format(replay=args.replay))
+    os.chmod(stand_in, 0o755)
+    return stand_in
+
+
+def case_handover(c, args, folder):
+    """A board killed with SIGKILL in the middle of a verification leaves
+    the submission to another board on the same PostgreSQL, which verifies
+    it; the killed board's replay dies with it."""
+    if not args.database:
+        c.check(False, "handover wants --postgres")
+        return
+    recording = b"# slow\n" + recording_of(args.source, "road.script")
+    database = ["--database", args.database, *args.board_options]
+    first = Board(args.board, write_stand_in(args, folder), folder.join("a"), database)
+    status, _, answer = first.submit(recording, "Handed")
+    c.equal(status, 202, "taken by the first board")
+    deadline = time.monotonic() + 10
+    while not replay_running(first) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    c.check(replay_running(first), "the first board is replaying it")
+    children = replay_children(first)
+    first.kill()
+    second = Board(args.board, args.replay, folder.join("b"), database)
+    try:
+        found = second.wait_verified(answer["id"], seconds=30)
+        c.equal((found["state"], found.get("scores")), ("accepted", {"survival": 3}), "verified by the second")
+        time.sleep(0.5)
+        c.equal([pid for pid in children if os.path.exists(f"/proc/{pid}")], [], "the first's replay is gone")
+    finally:
+        second.stop()
+
+
+def replay_children(board):
+    """The processes the board started, from every thread of it."""
+    try:
+        tasks = os.listdir(f"/proc/{board.process.pid}/task")
+    except OSError:
+        return []
+    children = []
+    for task in tasks:
+        try:
+            with open(f"/proc/{board.process.pid}/task/{task}/children") as f:
+                children += [int(pid) for pid in f.read().split()]
+        except OSError:
+            pass
+    return children
+
+
+def replay_running(board):
+    return bool(replay_children(board))
+
+
+CASES = {"handover": case_handover, "faults": case_faults, "api": case_api, "tampered": case_tampered, "hostile": case_hostile}
 
 
 def main():

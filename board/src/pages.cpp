@@ -101,7 +101,23 @@ std::string board_html(const std::vector<std::vector<BoardEntry>>& modes) {
         }
         body += "</table>\n";
     }
-    return page("loopchase: the best scores", body + "<p><a href=\"/play/\">Play</a></p>\n");
+    return page("loopchase: the best scores",
+                body + "<p><a href=\"/play/\">Play</a> · <a href=\"/submit\">Send a game</a></p>\n");
+}
+
+std::string form_html() {
+    return page("loopchase: send a game",
+                "<h1>Send a game to the board</h1>\n<p>A recording made with <code>loopchase --record</code>; "
+                "the board replays it and keeps the scores the replay reaches.</p>\n"
+                "<form method=\"post\" action=\"/submit\" enctype=\"multipart/form-data\">\n"
+                "<p><label>Your name <input name=\"name\" maxlength=\"32\" required></label></p>\n"
+                "<p><label>The recording <input type=\"file\" name=\"recording\" required></label></p>\n"
+                "<p><button>Send</button></p>\n</form>\n<p><a href=\"/\">The board</a></p>\n");
+}
+
+std::string refusal_html(const std::string& reason) {
+    return page("loopchase: not taken", "<h1>Not taken</h1>\n<p>" + escape_html(reason) +
+                                            "</p>\n<p><a href=\"/submit\">Send another</a></p>\n");
 }
 
 std::string error_json(const std::string& reason) { return "{\"error\":" + quoted(reason) + "}\n"; }

@@ -18,6 +18,10 @@ std::string board_json(int mode, const std::vector<BoardEntry>& entries);
 // The board of every mode on one page.
 std::string board_html(const std::vector<std::vector<BoardEntry>>& modes);
 std::string error_json(const std::string& reason);
+// The page with the form that sends a recording, and the page of a
+// refused one.
+std::string form_html();
+std::string refusal_html(const std::string& reason);
 // Where the browser build plays a recording of the board.
 std::string watch_link(const std::string& id);
 

@@ -8,8 +8,7 @@
 #include <regex>
 
 #include "pages.h"
-#include "recording_check.h"
-#include "sha256.h"
+#include "submissions.h"
 #include "text.h"
 
 namespace board {
@@ -22,6 +21,9 @@ constexpr const char* board_policy =
 constexpr const char* play_policy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
+// The form's page may send its form here, and nowhere else.
+constexpr const char* form_policy =
+    "default-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 constexpr int board_length = 100;
 
 std::int64_t now_ms() {
@@ -91,33 +93,43 @@ httplib::Server::HandlerResponse refuse_early(Board& board, const httplib::Reque
 }
 
 void submit(Board& board, const httplib::Request& req, httplib::Response& res) {
-    const std::int64_t now = now_ms();
-    const std::optional<std::string> name = check_name(req.get_param_value("name"), board.options.max_name);
-    if (!name) {
-        json(res, 400, error_json("a name of 1 to " + std::to_string(board.options.max_name) +
-                                      " characters, without control characters, please"));
-        return;
-    }
-    if (req.body.empty()) {
-        json(res, 400, error_json("the body holds no recording"));
-        return;
-    }
-    const RecordingFacts facts = examine_recording(req.body, board.options.verifier.limits.max_play_ms);
-    if (!facts.acceptable) {
-        json(res, 422, "{\"state\":\"rejected\",\"reason\":\"" + escape_json(facts.reason) + "\"}\n");
-        return;
-    }
-    const std::string id = sha256_hex(req.body);
-    const Outcome outcome = board.store.submit({id, *name, client_address(board, req), req.body, now});
-    if (outcome == Outcome::unavailable) {
+    const Taken taken = take_submission(board, req.get_param_value("name"), req.body, client_address(board, req));
+    if (taken.status == 503) {
         unavailable(res);
+    } else if (taken.status == 422) {
+        json(res, 422, "{\"state\":\"rejected\",\"reason\":\"" + escape_json(taken.reason) + "\"}\n");
+    } else if (taken.id.empty()) {
+        json(res, taken.status, error_json(taken.reason));
+    } else {
+        res.set_header("Location", "/submissions/" + taken.id);
+        json(res, taken.status,
+             "{\"id\":\"" + taken.id + "\",\"new\":" + (taken.status == 202 ? "true" : "false") +
+                 ",\"url\":\"/submissions/" + taken.id + "\",\"api\":\"/api/submissions/" + taken.id + "\"}\n");
+    }
+}
+
+// The page's form: the player's name and the recording's file, sent as
+// multipart/form-data; the answer sends the browser to the submission's
+// page.
+void submit_form(Board& board, const httplib::Request& req, httplib::Response& res) {
+    const auto field = [&](const char* key) { return req.has_file(key) ? req.get_file_value(key).content : ""; };
+    const Taken taken = take_submission(board, field("name"), field("recording"), client_address(board, req));
+    if (taken.status == 503) {
+        res.set_header("Retry-After", "5");
+    }
+    if (taken.id.empty()) {
+        answer(res, taken.status, refusal_html(taken.reason), "text/html; charset=utf-8");
+        res.set_header("Content-Security-Policy", form_policy);
         return;
     }
-    board.verifiers.wake();
-    res.set_header("Location", "/submissions/" + id);
-    json(res, outcome == Outcome::done ? 202 : 200,
-         "{\"id\":\"" + id + "\",\"new\":" + (outcome == Outcome::done ? "true" : "false") +
-             ",\"url\":\"/submissions/" + id + "\",\"api\":\"/api/submissions/" + id + "\"}\n");
+    res.status = 303;
+    secure(res, board_policy);
+    res.set_header("Location", "/submissions/" + taken.id);
+}
+
+void show_form(httplib::Response& res) {
+    answer(res, 200, form_html(), "text/html; charset=utf-8");
+    res.set_header("Content-Security-Policy", form_policy);
 }
 
 void show_submission(Board& board, const httplib::Request& req, httplib::Response& res, bool as_html) {
@@ -217,6 +229,8 @@ void show_counts(Board& board, httplib::Response& res) {
 void add_routes(GuardedServer& server, Board& board) {
     const std::string id = "/([0-9a-f]{64})";
     server.Post("/api/submissions", [&](const auto& req, auto& res) { submit(board, req, res); });
+    server.Post("/submit", [&](const auto& req, auto& res) { submit_form(board, req, res); });
+    server.Get("/submit", [](const auto&, auto& res) { show_form(res); });
     server.Get("/api/submissions" + id, [&](const auto& req, auto& res) { show_submission(board, req, res, false); });
     server.Get("/submissions" + id, [&](const auto& req, auto& res) { show_submission(board, req, res, true); });
     server.Get("/recordings" + id, [&](const auto& req, auto& res) { send_recording(board, req, res); });

@@ -85,8 +85,35 @@ def case_api(c, args, folder):
         c.equal((status, body), (200, b"<!doctype html><title>the game</title>"), "the browser build's page")
         c.check("wasm-unsafe-eval" in headers.get("Content-Security-Policy", ""), "the page's CSP")
         c.equal(board.request("GET", "/api/submissions/" + "0" * 64)[0], 404, "an unknown submission")
+        send_by_form(c, board, recording, submission_id)
     finally:
         c.equal(board.stop(), 0, "the board stops on SIGTERM")
+
+
+def multipart(fields):
+    boundary = "loopchase-test-boundary"
+    body = b""
+    for name, (filename, data) in fields.items():
+        disposition = f'form-data; name="{name}"' + (f'; filename="{filename}"' if filename else "")
+        body += f"--{boundary}\r\nContent-Disposition: {disposition}\r\n\r\n".encode() + data + b"\r\n"
+    return body + f"--{boundary}--\r\n".encode(), {"Content-Type": f"multipart/form-data; boundary={boundary}"}
+
+
+def send_by_form(c, board, recording, submission_id):
+    """The board's own form: a page that may post only to the board, a
+    recording sent by it answered with the submission's page, a refusal
+    shown escaped."""
+    status, headers, page = board.request("GET", "/submit")
+    c.check(status == 200 and b'action="/submit"' in page, "the form's page")
+    c.check("form-action 'self'" in headers.get("Content-Security-Policy", ""), "the form's page: its CSP")
+    body, form_headers = multipart({"name": (None, b"Cy"), "recording": ("game.script", recording + b"# form\n")})
+    status, headers, _ = board.request("POST", "/submit", body=body, headers=form_headers)
+    c.equal(status, 303, "sent by the form")
+    c.check(headers.get("Location", "").startswith("/submissions/") and
+            headers["Location"] != "/submissions/" + submission_id, f"sent by the form: {headers.get('Location')}")
+    body, form_headers = multipart({"name": (None, b"<i>" * 20), "recording": ("game.script", recording)})
+    status, _, page = board.request("POST", "/submit", body=body, headers=form_headers)
+    c.check(status == 400 and b"<i>" not in page and b"Not taken" in page, f"a refused form: {status} {page[:80]!r}")
 
 
 def tampered(recording):

@@ -32,6 +32,8 @@ std::int64_t now_ms() {
 }
 
 void secure(httplib::Response& res, const char* policy) {
+    // One policy: a second header would add its restrictions to the first.
+    res.headers.erase("Content-Security-Policy");
     res.set_header("Content-Security-Policy", policy);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
@@ -119,7 +121,7 @@ void submit_form(Board& board, const httplib::Request& req, httplib::Response& r
     }
     if (taken.id.empty()) {
         answer(res, taken.status, refusal_html(taken.reason), "text/html; charset=utf-8");
-        res.set_header("Content-Security-Policy", form_policy);
+        secure(res, form_policy);
         return;
     }
     res.status = 303;
@@ -129,7 +131,7 @@ void submit_form(Board& board, const httplib::Request& req, httplib::Response& r
 
 void show_form(httplib::Response& res) {
     answer(res, 200, form_html(), "text/html; charset=utf-8");
-    res.set_header("Content-Security-Policy", form_policy);
+    secure(res, form_policy);
 }
 
 void show_submission(Board& board, const httplib::Request& req, httplib::Response& res, bool as_html) {

@@ -83,7 +83,8 @@ def case_api(c, args, folder):
         c.equal((status, body), (200, recording), "the recording to watch")
         status, headers, body = board.request("GET", "/play/")
         c.equal((status, body), (200, b"<!doctype html><title>the game</title>"), "the browser build's page")
-        c.check("wasm-unsafe-eval" in headers.get("Content-Security-Policy", ""), "the page's CSP")
+        c.check("wasm-unsafe-eval" in headers.get("Content-Security-Policy", "") and
+                "default-src 'none'" not in headers.get("Content-Security-Policy", ""), "the page's CSP, only its own")
         c.equal(board.request("GET", "/api/submissions/" + "0" * 64)[0], 404, "an unknown submission")
         send_by_form(c, board, recording, submission_id)
     finally:
@@ -105,7 +106,8 @@ def send_by_form(c, board, recording, submission_id):
     shown escaped."""
     status, headers, page = board.request("GET", "/submit")
     c.check(status == 200 and b'action="/submit"' in page, "the form's page")
-    c.check("form-action 'self'" in headers.get("Content-Security-Policy", ""), "the form's page: its CSP")
+    c.equal(headers.get("Content-Security-Policy"),
+            "default-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'", "the form's page: its CSP")
     body, form_headers = multipart({"name": (None, b"Cy"), "recording": ("game.script", recording + b"# form\n")})
     status, headers, _ = board.request("POST", "/submit", body=body, headers=form_headers)
     c.equal(status, 303, "sent by the form")
@@ -334,6 +336,10 @@ def case_handover(c, args, folder):
     while not replay_running(first) and time.monotonic() < deadline:
         time.sleep(0.05)
     c.check(replay_running(first), "the first board is replaying it")
+    status, found = first.get_json("/api/submissions/" + answer["id"])
+    c.equal((status, found["state"], "scores" in found), (200, "pending", False), "pending while it is replayed")
+    status, _, page = first.request("GET", "/submissions/" + answer["id"])
+    c.check(status == 200 and b"<strong>pending</strong>" in page, "pending on its page")
     children = replay_children(first)
     first.kill()
     second = Board(args.board, args.replay, folder.join("b"), database)

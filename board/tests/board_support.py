@@ -100,7 +100,11 @@ class Board:
         try:
             connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
-            return response.status, dict(response.getheaders()), response.read()
+            # A header sent twice shows as both values, as a browser takes them.
+            headers = {}
+            for name, value in response.getheaders():
+                headers[name] = headers[name] + ", " + value if name in headers else value
+            return response.status, headers, response.read()
         finally:
             connection.close()
 

@@ -119,7 +119,38 @@ std::chrono::milliseconds to_ms(time_t sec, time_t usec) {
 
 }  // namespace
 
+bool GuardedServer::enter(const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    int& open = open_[address];
+    if (connections_per_address_ > 0 && open >= connections_per_address_) {
+        return false;
+    }
+    ++open;
+    return true;
+}
+
+void GuardedServer::leave(const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    if (--open_[address] <= 0) {
+        open_.erase(address);
+    }
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+    std::string address;
+    int port = 0;
+    DeadlineStream(sock, {}, {}).get_remote_ip_and_port(address, port);
+    bool ok = false;
+    if (enter(address)) {
+        ok = serve(sock);
+        leave(address);
+    }
+    shutdown(sock, SHUT_RDWR);
+    close(sock);
+    return ok;
+}
+
+bool GuardedServer::serve(socket_t sock) {
     // An answer goes out in two writes, its head and its body: without
     // this the body would wait for the client's delayed acknowledgement.
     const int on = 1;
@@ -141,8 +172,6 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
             break;
         }
     }
-    shutdown(sock, SHUT_RDWR);
-    close(sock);
     return ok;
 }
 

@@ -7,17 +7,31 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace board {
 
+// It also keeps one address from holding more than so many of the
+// server's connections (and so its threads) at once.
 class GuardedServer : public httplib::Server {
 public:
-    explicit GuardedServer(std::chrono::milliseconds request_deadline) : request_deadline_(request_deadline) {}
+    // connections_per_address 0: no such bound (behind a proxy, whose
+    // address every connection has).
+    GuardedServer(std::chrono::milliseconds request_deadline, int connections_per_address)
+        : request_deadline_(request_deadline), connections_per_address_(connections_per_address) {}
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    bool serve(socket_t sock);
+    bool enter(const std::string& address);
+    void leave(const std::string& address);
 
     const std::chrono::milliseconds request_deadline_;
+    const int connections_per_address_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, int> open_;
 };
 
 }  // namespace board

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                        options.web.empty() ? std::map<std::string, std::string>{}
                                            : board::read_web_files(options.web)};
 
-    board::GuardedServer server(std::chrono::seconds(options.request_seconds));
+    board::GuardedServer server(std::chrono::seconds(options.request_seconds),
+                                options.trust_proxy ? 0 : options.connections_per_address);
     server.set_read_timeout(5);
     server.set_write_timeout(5);
     server.set_keep_alive_timeout(2);

@@ -12,7 +12,7 @@ constexpr const char* usage =
     "                       [--replay PROGRAM] [--web DIR] [--work DIR] [--verifiers N] [--threads N]\n"
     "                       [--max-body BYTES] [--max-minutes M] [--max-name N] [--rate N]\n"
     "                       [--verify-cpu SECONDS] [--verify-memory MB] [--request-seconds S]\n"
-    "                       [--trust-proxy]\n";
+    "                       [--connections PER_ADDRESS] [--trust-proxy]\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "loopchase-board: %s\n%s", message.c_str(), usage);
@@ -85,6 +85,8 @@ Options parse_options(int argc, char** argv) {
             options.verifier.limits.memory_mb = static_cast<int>(number(value(), 0, 1 << 16, option));
         } else if (option == "--request-seconds") {
             options.request_seconds = static_cast<int>(number(value(), 1, 3600, option));
+        } else if (option == "--connections") {
+            options.connections_per_address = static_cast<int>(number(value(), 1, 100'000, option));
         } else if (option == "--trust-proxy") {
             options.trust_proxy = true;
         } else {

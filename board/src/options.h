@@ -24,6 +24,8 @@ struct Options {
     std::size_t max_name = 32;
     int submissions_per_minute = 30;
     bool trust_proxy = false;  // take the client's address from X-Forwarded-For
+    // Connections one address may hold open at once (not behind a proxy).
+    int connections_per_address = 16;
     int request_seconds = 10;  // the whole of one request, however slowly it comes
 };
 

@@ -85,6 +85,9 @@ httplib::Server::HandlerResponse refuse_early(Board& board, const httplib::Reque
     if (wait_s > 0) {
         res.set_header("Retry-After", std::to_string(wait_s));
         json(res, 429, error_json("too many submissions from this address; try again later"));
+    } else if (req.has_header("Transfer-Encoding")) {
+        // A body of chunks has no length to check before it is read.
+        json(res, 411, error_json("send the body with a Content-Length"));
     } else if (too_large) {
         json(res, 413, error_json("the body is larger than the board takes"));
     } else {

@@ -204,15 +204,31 @@ def slowloris(c, board, request_seconds):
     c.check(elapsed < request_seconds + 5, f"slowloris: cut off after {elapsed:.1f} s")
 
 
+def too_many_connections(c, board, allowed):
+    """One address holds at most so many connections: one more is closed
+    unanswered, and once the others are closed a request is served."""
+    held = [socket.create_connection(("127.0.0.1", board.port), timeout=5) for _ in range(allowed)]
+    time.sleep(0.2)
+    answer = raw_request(board.port, b"GET /api/counts HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    c.equal(answer, b"", f"connection {allowed + 1} from one address: closed unanswered")
+    for s in held:
+        s.close()
+    time.sleep(0.2)
+    c.equal(board.request("GET", "/api/counts")[0], 200, "served again once the others are closed")
+
+
 def case_hostile(c, args, folder):
     recording = recording_of(args.source, "road.script")
-    board = start_board(args, folder, ["--max-body", "100000", "--request-seconds", "3"])
+    board = start_board(args, folder, ["--max-body", "100000", "--request-seconds", "3", "--connections", "4"])
     try:
         status, _, answer = board.submit(b"0 mouse 1 1 0\n" * 10000, "Big")
         c.equal(status, 413, "an oversized body")
         answer = raw_request(board.port, b"POST /api/submissions?name=Big HTTP/1.1\r\nHost: x\r\n"
                              b"Content-Length: 999999999\r\n\r\n" + b"0" * 1000)
         c.check(answer.startswith(b"HTTP/1.1 413"), f"an oversized body announced, not sent: {answer[:40]!r}")
+        answer = raw_request(board.port, b"POST /api/submissions?name=Big HTTP/1.1\r\nHost: x\r\n"
+                             b"Transfer-Encoding: chunked\r\n\r\n" + b"10000\r\n" + b"1" * 0x10000 + b"\r\n")
+        c.check(answer.startswith(b"HTTP/1.1 411"), f"a body of chunks, of no length: {answer[:40]!r}")
 
         hostile = "<b>x</b>';DROP TABLE scores;--"
         status, _, answer = board.submit(recording, hostile)
@@ -240,6 +256,7 @@ def case_hostile(c, args, folder):
             c.check(b"SQLite" not in answer and b"root:" not in answer, f"{path!r}: nothing of the file system")
 
         slowloris(c, board, 3)
+        too_many_connections(c, board, 4)
 
         status, counts = board.get_json("/api/counts")
         c.equal(counts, {"pending": 0, "accepted": 1, "rejected": 0}, "the hostile requests changed nothing")
@@ -346,8 +363,10 @@ def case_handover(c, args, folder):
     try:
         found = second.wait_verified(answer["id"], seconds=30)
         c.equal((found["state"], found.get("scores")), ("accepted", {"survival": 3}), "verified by the second")
-        time.sleep(0.5)
-        c.equal([pid for pid in children if os.path.exists(f"/proc/{pid}")], [], "the first's replay is gone")
+        deadline = time.monotonic() + 10
+        while any(alive(pid) for pid in children) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        c.equal([pid for pid in children if alive(pid)], [], "the first's replay is gone")
     finally:
         second.stop()
 
@@ -366,6 +385,15 @@ def replay_children(board):
         except OSError:
             pass
     return children
+
+
+def alive(pid):
+    """Running, neither gone nor a zombie waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
 
 
 def replay_running(board):

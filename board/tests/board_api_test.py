@@ -7,8 +7,11 @@ with a PostgreSQL 15 of the test's own:
   api       a game submitted, pending, accepted with the score its replay
             reaches, on the board as JSON and HTML, its recording and watch
             link; the same recording twice is one entry
-  tampered  recordings changed by hand, each rejected with its reason, and
+  tampered  text scripts changed by hand, each rejected with its reason, and
             nothing else stored
+  packed    a packed recording accepted; packed ones changed by hand (a
+            digest edited, an event moved, a longer game claimed, another
+            rules version, cut in the middle, never ending) rejected
   hostile   oversized bodies, a slow client, names of HTML and SQL, ".."
             in paths, bad names, the rate limit
   faults    replays that run away, crash or want too much memory
@@ -20,7 +23,9 @@ Exit status 0 when every check holds, 1 otherwise.
 import argparse
 import hashlib
 import os
+import re
 import socket
+import subprocess
 import sys
 import time
 
@@ -132,6 +137,80 @@ def tampered(recording):
         ("a picture of the screen", (text + "4937.000 shot ../../x.bmp\n").encode(), "malformed: "),
         ("too long", text.replace("4936.900 press esc", "1300000.000 press esc").encode(), "too long: "),
     ]
+
+
+def replay_tool(args, *argv, cwd):
+    return subprocess.run([args.replay, *argv], cwd=cwd, capture_output=True, timeout=120)
+
+
+def packed_recordings(args, folder):
+    """road.script recorded as a packed recording with its checks by the
+    replay program (--record), and changed by hand in its text form
+    (--unpack, edit, --pack): (what, bytes, the reason's start)."""
+    work = folder.join("packing")
+    os.mkdir(work)
+    with open(os.path.join(work, "road.script"), "wb") as f:
+        f.write(recording_of(args.source, "road.script"))
+    replay_tool(args, "--dir", ".", "--record", "road.lcr", "road.script", cwd=work).check_returncode()
+    replay_tool(args, "--unpack", "road.lcr", "road.txt", cwd=work).check_returncode()
+    with open(os.path.join(work, "road.txt")) as f:
+        text = f.read()
+    first_check = re.search(r"^[\d.]+ check (\d+) ([0-9a-f]+)$", text, re.MULTILINE)
+    later_move = re.findall(r"^([\d.]+) (mouse \d+ \d+ \d+)$", text, re.MULTILINE)[10]
+    edits = [
+        ("a check's digest edited", text.replace(first_check.group(0), first_check.group(0)[:-1] +
+                                                 ("0" if first_check.group(2)[-1] != "0" else "1")),
+         f"differs: differs from the recording at frame {first_check.group(1)} of play"),
+        ("a later event moved", text.replace(f"{later_move[0]} {later_move[1]}",
+                                             f"{float(later_move[0]) + 7:.2f} {later_move[1]}"), "differs: "),
+        ("a longer game claimed", re.sub(r"^([\d.]+) end (\d+) ", lambda m: f"{m.group(1)} end {int(m.group(2)) + 3} ",
+                                         text, flags=re.MULTILINE), "differs: "),
+        # Best scores found at start higher than the game's: no new record,
+        # no pause to save it, and the game goes on differently.
+        ("a higher score claimed", re.sub(r"^seed (.*)$", r"seed \1\nbest 0 99 0", text, count=1, flags=re.MULTILINE),
+         "differs: "),
+        ("another rules version", re.sub(r"^rules (\d+)$", lambda m: f"rules {int(m.group(1)) + 1}", text,
+                                         flags=re.MULTILINE), "other rules: "),
+        ("a recording that never ends", "".join(line for line in text.splitlines(keepends=True)
+                                                if " press esc" not in line and " end " not in line), "never ends: "),
+    ]
+    recordings = []
+    for i, (what, edited, reason) in enumerate(edits):
+        with open(os.path.join(work, f"{i}.txt"), "w") as f:
+            f.write(edited)
+        replay_tool(args, "--pack", f"{i}.txt", f"{i}.lcr", cwd=work).check_returncode()
+        with open(os.path.join(work, f"{i}.lcr"), "rb") as f:
+            recordings.append((what, f.read(), reason))
+    with open(os.path.join(work, "road.lcr"), "rb") as f:
+        whole = f.read()
+    recordings.append(("cut in the middle", whole[: len(whole) * 2 // 3], "cut: "))
+    return whole, recordings
+
+
+def case_packed(c, args, folder):
+    """A packed recording is accepted with the score its replay reaches;
+    each tampered one is rejected with its reason, and nothing else is
+    stored."""
+    whole, tampered_ones = packed_recordings(args, folder)
+    board = start_board(args, folder)
+    try:
+        status, _, answer = board.submit(whole, "Pat")
+        found = board.wait_verified(answer["id"])
+        c.equal((status, found["state"], found.get("scores")), (202, "accepted", {"survival": 3}), "the whole game")
+        c.equal(board.request("GET", "/recordings/" + answer["id"])[2], whole, "its recording to watch")
+        for what, recording, reason in tampered_ones:
+            status, _, answer = board.submit(recording, "Eve")
+            c.equal(status, 202, f"{what}: status")
+            found = board.wait_verified(answer["id"])
+            c.check(found["state"] == "rejected" and found["reason"].startswith(reason),
+                    f"{what}: rejected with {reason!r}: {found}")
+            c.check(folder.path not in found["reason"], f"{what}: the reason names none of the board's folders")
+        status, counts = board.get_json("/api/counts")
+        c.equal(counts, {"pending": 0, "accepted": 1, "rejected": len(tampered_ones)}, "nothing else stored")
+        status, listing = board.get_json("/api/board?mode=survival")
+        c.equal([(e["name"], e["score"]) for e in listing["best"]], [("Pat", 3)], "the board: the whole game only")
+    finally:
+        board.stop()
 
 
 def case_tampered(c, args, folder):
@@ -400,7 +479,7 @@ def replay_running(board):
     return bool(replay_children(board))
 
 
-CASES = {"handover": case_handover, "faults": case_faults, "api": case_api, "tampered": case_tampered, "hostile": case_hostile}
+CASES = {"packed": case_packed, "handover": case_handover, "faults": case_faults, "api": case_api, "tampered": case_tampered, "hostile": case_hostile}
 
 
 def main():

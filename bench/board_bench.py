@@ -79,7 +79,9 @@ def board_figures(args, folder, database, label):
     with open(recording, "wb") as f:
         f.write(recording_of(args.source, "road.script"))
     suffix = "" if label == "sqlite" else "_" + label
-    extra = ["--rate", "1000000", "--verifiers", "1"] + (["--database", database] if database else [])
+    # The loader is one address with 32 connections.
+    extra = ["--rate", "1000000", "--verifiers", "1", "--connections", "64"] + (
+        ["--database", database] if database else [])
     board = Board(args.board, args.replay, os.path.join(folder, "data-" + label), extra)
     try:
         (p50, p99, worst), answered, failed = load(args, board.port, 200, 16, "submit", recording)

@@ -43,6 +43,11 @@ def start_board(args, folder, extra=(), data="data"):
 
 
 def case_api(c, args, folder):
+    if os.geteuid() == 0:
+        refused = subprocess.run([args.board, "--listen", "127.0.0.1:0", "--data", folder.join("as-root")],
+                                 capture_output=True, text=True, timeout=30)
+        c.check(refused.returncode == 1 and "never as root" in refused.stderr and not os.path.exists(
+            folder.join("as-root")), f"as root the board refuses to start: {refused.returncode} {refused.stderr!r}")
     recording = recording_of(args.source, "road.script")
     mode, best = autopilot_best(recording)
     web = folder.join("web")

@@ -119,6 +119,11 @@ std::chrono::milliseconds to_ms(time_t sec, time_t usec) {
 
 }  // namespace
 
+bool GuardedServer::widen_backlog(int connections) {
+    // Listening again on a listening socket changes only its backlog.
+    return ::listen(svr_sock_.load(), connections) == 0;
+}
+
 bool GuardedServer::enter(const std::string& address) {
     const std::lock_guard lock(mutex_);
     int& open = open_[address];

@@ -22,6 +22,11 @@ public:
     GuardedServer(std::chrono::milliseconds request_deadline, int connections_per_address)
         : request_deadline_(request_deadline), connections_per_address_(connections_per_address) {}
 
+    // After binding: the queue of connections not accepted yet, which
+    // httplib keeps at 5, so that a burst of new connections is not
+    // dropped (and then tried again by its clients a second later).
+    bool widen_backlog(int connections);
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     bool serve(socket_t sock);

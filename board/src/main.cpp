@@ -2,6 +2,7 @@
 // game's own replay of the recording reaches it.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     server.set_read_timeout(5);
     server.set_write_timeout(5);
     server.set_keep_alive_timeout(2);
-    server.set_keep_alive_max_count(100);
+    server.set_keep_alive_max_count(1000);
     server.set_payload_max_length(options.max_body);
     const int threads = options.http_threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     } else if (!server.bind_to_port(options.host, options.port)) {
         options.port = -1;
     }
-    if (options.port <= 0) {
+    if (options.port <= 0 || !server.widen_backlog(SOMAXCONN)) {
         std::fprintf(stderr, "loopchase-board: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }

@@ -6,14 +6,17 @@
                               minute of SURVIVAL play at the cap of 300
                               chasers: the wall time the longer of two cap
                               scripts takes beyond the shorter, over the
-                              minutes of play it has beyond it; one core
+                              minutes of play it has beyond it (the replay
+                              runs on one thread)
   board_submit_p99_ms         the 99th percentile of a submission's answer
                               (taken, before its verification) at 200
                               submissions a second, SQLite and PostgreSQL
   board_read_p99_ms           the same of a read of the best 100 of a mode
                               (JSON) at 1,000 reads a second
-  board_verifications_per_s   verifications a second by one verifier on one
-                              core, of road.script (4.9 s of play)
+  board_verifications_per_s   verifications a second by one verifier (its
+                              replays one at a time, a core's worth), of
+                              road.script (4.9 s of play); _tmpfs with the
+                              replays' folders on a tmpfs
 
     board_bench.py --board BIN --replay BIN --load BIN --source DIR [--seconds S]
 
@@ -42,7 +45,7 @@ def timed_verification(replay, script):
     """Seconds of wall time and ms of play of one verification."""
     with tempfile.TemporaryDirectory() as folder:
         began = time.perf_counter()
-        subprocess.run(["taskset", "-c", "0", replay, "--dir", folder, "--summary", f"{folder}/summary", script],
+        subprocess.run([replay, "--dir", folder, "--summary", f"{folder}/summary", script],
                        check=True, stdout=subprocess.DEVNULL)
         seconds = time.perf_counter() - began
         with open(f"{folder}/summary") as f:
@@ -100,8 +103,9 @@ def board_figures(args, folder, database, label):
 
 
 def verifications_per_s(args, folder, label, work):
-    """A queue of 300 recordings verified by one verifier pinned to one
-    core: the board is started on a full database. The replays play in
+    """A queue of 300 recordings verified by one verifier, whose replays
+    run one after another (a core's worth): the board is started on a full
+    database. The replays play in
     the data folder, or in work (a tmpfs: the game's saves of its records
     sync the disk)."""
     game = recording_of(args.source, "road.script")
@@ -112,8 +116,7 @@ def verifications_per_s(args, folder, label, work):
         board.submit(game + f"# verify {i}\n".encode(), "verify")
     board.stop()
     began = time.perf_counter()
-    board = Board(args.board, args.replay, data, ["--verifiers", "1"] + (["--work", work] if work else []),
-                  prefix=["taskset", "-c", "0"])
+    board = Board(args.board, args.replay, data, ["--verifiers", "1"] + (["--work", work] if work else []))
     while board.get_json("/api/counts")[1]["pending"] > 0:
         time.sleep(0.01)
     seconds = time.perf_counter() - began

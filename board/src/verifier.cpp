@@ -24,6 +24,9 @@ namespace {
 constexpr int status_ended = 0;
 constexpr int status_malformed = 2;
 constexpr int status_at_limit = 3;
+// The game ended but its summary could not be written: the board's fault
+// (its disk), no verdict.
+constexpr int status_not_written = 4;
 // A packed recording's checks: the game differs at a frame, the recording
 // was made under other rules, or it was cut short.
 constexpr int status_differs = 5;
@@ -82,12 +85,13 @@ void set_limit(int resource, rlim_t value) {
     }
     set_limit(RLIMIT_FSIZE, 4 << 20);
     set_limit(RLIMIT_CORE, 0);
-    set_limit(RLIMIT_NOFILE, 64);
     const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(error_fd, 2);
+    if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 || dup2(error_fd, 2) < 0) {
+        _exit(exec_failed);
+    }
     syscall(SYS_close_range, 3U, ~0U, 0U);
+    // Only now: the board's own descriptors may lie above the bound.
+    set_limit(RLIMIT_NOFILE, 64);
     // Whatever the replay writes stays in its folder.
     if (chdir(argv_directory) != 0) {
         _exit(exec_failed);
@@ -227,6 +231,11 @@ VerifyResult judge_replay(int status, const std::string& message, const std::str
         }
         result.decided = true;
         result.verdict.accepted = true;
+        return result;
+    }
+    if (status == status_not_written) {
+        VerifyResult result;
+        result.problem = "the replay could not write its summary: " + message;
         return result;
     }
     if (status == status_malformed) {

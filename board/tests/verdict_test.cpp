@@ -83,6 +83,7 @@ TEST(BoardVerdicts, EveryOtherEndIsRejectedWithItsReason) {
         {-SIGKILL, "runaway: the replay ran out of time"},
         {-SIGSEGV, "the replay failed (signal 11)"},
         {-SIGABRT, "the replay failed (signal 6)"},
+        {1, "the replay failed (status 1): line 3: no such event"},
         {9, "the replay failed (status 9): line 3: no such event"},
     };
     for (const Case& c : cases) {
@@ -99,6 +100,8 @@ TEST(BoardVerdicts, AnEndedGameWithoutItsSummaryIsLeftForLater) {
         const board::VerifyResult result = board::judge_replay(0, "", summary);
         EXPECT_FALSE(result.decided) << summary;
     }
+    // Status 4: the game ended but the summary could not be written.
+    EXPECT_FALSE(board::judge_replay(4, "summary: the summary could not be written", "").decided);
 }
 
 TEST(BoardRateLimit, SoManyInAnyMinuteFromOneAddress) {

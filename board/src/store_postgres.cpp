@@ -124,6 +124,9 @@ private:
         if (PQstatus(conn_) != CONNECTION_OK) {
             return;
         }
+        // The schema's notices ("already exists, skipping") for every new
+        // connection are no news.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         // The tables before the statements that name them; the first
         // connection of the first process makes them.
         if (!succeeded(wrap(PQexec(conn_, "BEGIN"))) || !succeeded(wrap(PQexec(conn_, schema))) ||

@@ -27,11 +27,12 @@ constexpr int status_at_limit = 3;
 // The game ended but its summary could not be written: the board's fault
 // (its disk), no verdict.
 constexpr int status_not_written = 4;
+constexpr int status_out_of_memory = 5;
 // A packed recording's checks: the game differs at a frame, the recording
 // was made under other rules, or it was cut short.
-constexpr int status_differs = 5;
-constexpr int status_other_rules = 6;
-constexpr int status_cut = 7;
+constexpr int status_differs = 6;
+constexpr int status_other_rules = 7;
+constexpr int status_cut = 8;
 constexpr int exec_failed = 127;
 constexpr std::size_t message_limit = 300;
 
@@ -243,6 +244,9 @@ VerifyResult judge_replay(int status, const std::string& message, const std::str
     }
     if (status == status_at_limit) {
         return rejected("never ends: " + message);
+    }
+    if (status == status_out_of_memory) {
+        return rejected("runaway: the replay ran out of memory");
     }
     if (status == status_differs) {
         return rejected("differs: " + message);

@@ -136,7 +136,9 @@ def tampered(recording):
     esc = next(i for i, line in enumerate(lines) if line.endswith("press esc\n"))
     cut = text[: text.index("press esc") - 4]
     return [
-        ("cut in the middle of a line", cut.encode(), "malformed: "),
+        # The replay plays a cut script up to its last whole line: the game
+        # then never ends.
+        ("cut in the middle of a line", cut.encode(), "never ends: "),
         ("an event that is no event", text.replace("mouse 80 348 0", "jump 80 348 0").encode(), "malformed: line 12: "),
         ("a recording that never ends", "".join(lines[:esc]).encode(), "never ends: "),
         ("a picture of the screen", (text + "4937.000 shot ../../x.bmp\n").encode(), "malformed: "),

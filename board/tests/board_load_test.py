@@ -35,13 +35,16 @@ class Clients:
     """Client threads that send every recording until a board takes it,
     trying the other board and again after any failure."""
 
-    def __init__(self, boards, work, threads):
+    def __init__(self, boards, work, threads, seconds):
         self.boards = boards
         self.work = work
         self.taken = {}
         self.retries = 0
         self.lock = threading.Lock()
-        self.threads = [threading.Thread(target=self.run, args=(i,)) for i in range(threads)]
+        # Past the deadline (or once the test gives up) the clients stop.
+        self.deadline = time.monotonic() + seconds
+        self.stopped = threading.Event()
+        self.threads = [threading.Thread(target=self.run, args=(i,), daemon=True) for i in range(threads)]
 
     def post(self, board, recording, i):
         connection = http.client.HTTPConnection("127.0.0.1", board.port, timeout=20)
@@ -60,7 +63,7 @@ class Clients:
             except queue.Empty:
                 return
             attempt = thread
-            while True:
+            while not self.stopped.is_set() and time.monotonic() < self.deadline:
                 board = self.boards[attempt % len(self.boards)]
                 attempt += 1
                 try:
@@ -116,7 +119,8 @@ def main():
     games = recordings(args.source, args.count)
     with Folder() as folder:
         postgres = Postgres(folder.path)
-        extra = ["--database", postgres.url, "--rate", "1000000", "--threads", "24"]
+        # 32 clients from one address: the bound on its connections is raised.
+        extra = ["--database", postgres.url, "--rate", "1000000", "--threads", "48", "--connections", "64"]
         extra += ["--verify-memory", "0"] if args.sanitized else []
         start = lambda name: Board(args.board, args.replay, folder.join(name), extra)
         boards = [start("a"), start("b")]
@@ -124,7 +128,7 @@ def main():
             work = queue.Queue()
             for i, (recording, _) in enumerate(games):
                 work.put((i, recording))
-            clients = Clients(boards, work, args.clients)
+            clients = Clients(boards, work, args.clients, 600)
             began = time.monotonic()
             for thread in clients.threads:
                 thread.start()
@@ -150,6 +154,8 @@ def main():
                     f"{counts['accepted']}|{counts['accepted']}", "one score for each accepted game")
             c.equal(psql(postgres, "SELECT count(*) FROM submissions"), str(args.count), "no submission doubled")
         finally:
+            if "clients" in locals():
+                clients.stopped.set()
             for board in boards:
                 board.stop()
             postgres.stop()

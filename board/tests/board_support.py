@@ -72,12 +72,17 @@ class Board:
         # prefix: a program that execs the board, such as taskset.
         self.argv = [*prefix, *as_unprivileged([binary, "--listen", "127.0.0.1:0", "--data", data, "--replay",
                                                 replay, *extra])]
-        self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # Its messages go to a file: a pipe nobody reads would stop the board
+        # once full.
+        self.messages = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=self.messages, text=True)
         line = self.process.stdout.readline()
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
         if not found:
             self.process.kill()
-            raise RuntimeError(f"the board did not start: {line!r} {self.process.stderr.read()!r}")
+            self.process.wait()
+            self.messages.seek(0)
+            raise RuntimeError(f"the board did not start: {line!r} {self.messages.read()!r}")
         self.port = int(found.group(1))
 
     def kill(self):

@@ -76,9 +76,10 @@ TEST(BoardVerdicts, EveryOtherEndIsRejectedWithItsReason) {
     const Case cases[] = {
         {2, "malformed: line 3: no such event"},
         {3, "never ends: line 3: no such event"},
-        {5, "differs: line 3: no such event"},
-        {6, "other rules: line 3: no such event"},
-        {7, "cut: line 3: no such event"},
+        {5, "runaway: the replay ran out of memory"},
+        {6, "differs: line 3: no such event"},
+        {7, "other rules: line 3: no such event"},
+        {8, "cut: line 3: no such event"},
         {-SIGXCPU, "runaway: the replay ran out of time"},
         {-SIGKILL, "runaway: the replay ran out of time"},
         {-SIGSEGV, "the replay failed (signal 11)"},

@@ -86,11 +86,49 @@ def psql(postgres, sql):
     return result.stdout.strip()
 
 
+def counts_of(board):
+    """The board's counts, or None while it cannot answer (PostgreSQL
+    restarting): a request that fails is no reason to stop waiting."""
+    try:
+        status, counts = board.get_json("/api/counts")
+    except (OSError, ValueError):
+        return None
+    return counts if status == 200 else None
+
+
+class Progress:
+    """A line every few seconds on where the load stands, so that a run that
+    stops moving shows where."""
+
+    def __init__(self, boards, clients, every=10):
+        self.boards = boards
+        self.clients = clients
+        self.began = time.monotonic()
+        self.stage = "starting"
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run, args=(every,), daemon=True)
+        self.thread.start()
+
+    def line(self):
+        with self.clients.lock:
+            taken, retries = len(self.clients.taken), self.clients.retries
+        return (f"load: {time.monotonic() - self.began:6.1f} s {self.stage}: {taken} taken, {retries} retries, "
+                f"counts {counts_of(self.boards[-1])}")
+
+    def run(self, every):
+        while not self.stopped.wait(every):
+            print(self.line(), flush=True)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+
+
 def wait_for_verified(board, count, seconds=300):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        status, counts = board.get_json("/api/counts")
-        if status == 200 and counts["accepted"] + counts["rejected"] >= count:
+        counts = counts_of(board)
+        if counts and counts["accepted"] + counts["rejected"] >= count:
             return
         time.sleep(0.05)
     raise RuntimeError(f"fewer than {count} verified after {seconds} s")
@@ -99,11 +137,18 @@ def wait_for_verified(board, count, seconds=300):
 def wait_until_done(board, count, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        status, counts = board.get_json("/api/counts")
-        if status == 200 and counts["pending"] == 0 and counts["accepted"] + counts["rejected"] >= count:
+        counts = counts_of(board)
+        if counts and counts["pending"] == 0 and counts["accepted"] + counts["rejected"] >= count:
             return counts
         time.sleep(0.5)
-    return board.get_json("/api/counts")[1]
+    return counts_of(board)
+
+
+def board_messages(board):
+    """The last lines a board wrote on its standard error."""
+    board.messages.flush()
+    board.messages.seek(0)
+    return "".join(board.messages.readlines()[-20:])
 
 
 def main():
@@ -129,17 +174,23 @@ def main():
             for i, (recording, _) in enumerate(games):
                 work.put((i, recording))
             clients = Clients(boards, work, args.clients, 600)
+            progress = Progress(boards, clients)
             began = time.monotonic()
             for thread in clients.threads:
                 thread.start()
+            progress.stage = f"until {args.count // 3} verified"
             wait_for_verified(boards[1], args.count // 3)
             boards[0].kill()  # in the middle of a replay: its submission goes back to the queue
             boards[0] = start("a")
+            progress.stage = f"board a killed and started again, until {args.count * 2 // 3} verified"
             wait_for_verified(boards[1], args.count * 2 // 3)
             postgres.restart()
+            progress.stage = "PostgreSQL restarted, until every submission is taken"
             for thread in clients.threads:
                 thread.join()
+            progress.stage = "every submission taken, until every one is verified"
             counts = wait_until_done(boards[1], args.count, 300)
+            progress.stop()
             print(f"{args.count} submissions from {args.clients} clients ({clients.retries} retries), "
                   f"all verified after {time.monotonic() - began:.1f} s")
 
@@ -153,7 +204,15 @@ def main():
             c.equal(psql(postgres, "SELECT count(*), count(DISTINCT submission_id) FROM scores"),
                     f"{counts['accepted']}|{counts['accepted']}", "one score for each accepted game")
             c.equal(psql(postgres, "SELECT count(*) FROM submissions"), str(args.count), "no submission doubled")
+        except Exception:
+            if "progress" in locals():
+                print(progress.line(), flush=True)
+            for name, board in zip("ab", boards):
+                print(f"board {name}'s last messages:\n{board_messages(board)}", flush=True)
+            raise
         finally:
+            if "progress" in locals():
+                progress.stopped.set()
             if "clients" in locals():
                 clients.stopped.set()
             for board in boards:

@@ -292,9 +292,17 @@ def case_summary(c, args):
     a bad command line. --no-shots refuses a script with a shot before the
     game starts."""
     names = sorted(n for n in os.listdir(os.path.join(args.source, "tests/replay/scripts")) if n.endswith(".script"))
+    # The autopilot's scripts, whose comments count what they play (the long
+    # regression records are several games, made otherwise).
+    texts = {}
     for name in names:
         with open(script_path(args, name)) as f:
-            frames, best = autopilot_expectation(f.read())
+            text = f.read()
+        if text.startswith("# made by: tools/autopilot.py "):
+            texts[name] = text
+    c.check(len(texts) >= 4, f"the autopilot's example scripts: {sorted(texts)}")
+    for name, text in texts.items():
+        frames, best = autopilot_expectation(text)
         with Sandbox() as box:
             result = run(args, ["--summary", "summary", script_path(args, name)], box.directory)
             c.equal(result.returncode, 0, f"{name}: exit status")

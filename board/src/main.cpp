@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -47,6 +49,33 @@ bool make_data_folder(board::Options& options) {
     return true;
 }
 
+// The replay program as a whole path, found once at the start: each replay
+// runs in a folder of its own, where a relative name would name nothing. A
+// bare name is looked for on PATH. False after the message.
+bool find_replay(board::Options& options) {
+    std::string& replay = options.verifier.replay;
+    std::error_code error;
+    if (replay.find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= folders.size();) {
+            const std::size_t end = std::min(folders.find(':', start), folders.size());
+            const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / replay;
+            if (end > start && access(candidate.c_str(), X_OK) == 0) {
+                replay = candidate.string();
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    replay = std::filesystem::absolute(replay, error).string();
+    if (error || access(replay.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "loopchase-board: %s: the replay program cannot be run\n", replay.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +88,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     const sigset_t signals = stop_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    if (!make_data_folder(options)) {
+    if (!find_replay(options) || !make_data_folder(options)) {
         return 1;
     }
     const auto store = board::open_store(options.database, options.http_threads + options.verifier_threads + 2);

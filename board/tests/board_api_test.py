@@ -29,7 +29,7 @@ import subprocess
 import sys
 import time
 
-from board_support import Board, Checks, Folder, Postgres, autopilot_best, recording_of
+from board_support import Board, Checks, Folder, Postgres, as_unprivileged, autopilot_best, recording_of
 
 
 def sha256_of(data):
@@ -413,6 +413,29 @@ def case_faults(c, args, folder):
         c.equal(leftovers, [], "no replay's folder left behind")
     finally:
         board.stop()
+    replay_by_relative_name(c, args, folder, recording)
+
+
+def replay_by_relative_name(c, args, folder, recording):
+    """The replay named relative to where the board starts runs, though
+    each replay runs in a folder of its own; a replay that is not there
+    keeps the board from starting, rather than leaving every submission
+    pending."""
+    database = ["--database", args.database] if args.database else []
+    memory = ["--verify-memory", "0"] if args.sanitized else []
+    relative = os.path.relpath(args.replay, folder.path)
+    board = Board(args.board, relative, folder.join("relative"), [*database, *memory], cwd=folder.path)
+    try:
+        _, _, answer = board.submit(b"# by a relative name\n" + recording, "Relative")
+        found = board.wait_verified(answer["id"])
+        c.equal((found["state"], found.get("scores")), ("accepted", {"survival": 3}), "a relative replay: verified")
+    finally:
+        board.stop()
+    missing = subprocess.run(as_unprivileged([args.board, "--listen", "127.0.0.1:0", "--data", folder.join("none"),
+                                              "--replay", folder.join("no-such-replay"), *database]),
+                             capture_output=True, text=True, timeout=30)
+    c.check(missing.returncode == 1 and "the replay program cannot be run" in missing.stderr,
+            f"a missing replay: the board does not start: {missing.returncode} {missing.stderr!r}")
 
 
 def write_stand_in(args, folder):

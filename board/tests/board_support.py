@@ -7,6 +7,7 @@ import json
 import os
 import pwd
 import re
+import select
 import shutil
 import signal
 import socket
@@ -68,15 +69,18 @@ def free_port():
 class Board:
     """One loopchase-board process on a free port of 127.0.0.1."""
 
-    def __init__(self, binary, replay, data, extra=(), prefix=()):
+    def __init__(self, binary, replay, data, extra=(), prefix=(), cwd=None):
         # prefix: a program that execs the board, such as taskset.
         self.argv = [*prefix, *as_unprivileged([binary, "--listen", "127.0.0.1:0", "--data", data, "--replay",
                                                 replay, *extra])]
         # Its messages go to a file: a pipe nobody reads would stop the board
         # once full.
         self.messages = tempfile.TemporaryFile(mode="w+")
-        self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=self.messages, text=True)
-        line = self.process.stdout.readline()
+        self.process = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=self.messages, text=True, cwd=cwd)
+        # A board that never says where it listens (stuck reaching its
+        # database) fails the test instead of holding it up.
+        ready, _, _ = select.select([self.process.stdout], [], [], 60)
+        line = self.process.stdout.readline() if ready else ""
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
         if not found:
             self.process.kill()

@@ -124,7 +124,7 @@ class Progress:
         self.thread.join()
 
 
-def wait_for_verified(board, count, seconds=300):
+def wait_for_verified(board, count, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         counts = counts_of(board)
@@ -173,23 +173,23 @@ def main():
             work = queue.Queue()
             for i, (recording, _) in enumerate(games):
                 work.put((i, recording))
-            clients = Clients(boards, work, args.clients, 600)
+            clients = Clients(boards, work, args.clients, 240)
             progress = Progress(boards, clients)
             began = time.monotonic()
             for thread in clients.threads:
                 thread.start()
             progress.stage = f"until {args.count // 3} verified"
-            wait_for_verified(boards[1], args.count // 3)
+            wait_for_verified(boards[1], args.count // 3, 120)
             boards[0].kill()  # in the middle of a replay: its submission goes back to the queue
             boards[0] = start("a")
             progress.stage = f"board a killed and started again, until {args.count * 2 // 3} verified"
-            wait_for_verified(boards[1], args.count * 2 // 3)
+            wait_for_verified(boards[1], args.count * 2 // 3, 120)
             postgres.restart()
             progress.stage = "PostgreSQL restarted, until every submission is taken"
             for thread in clients.threads:
-                thread.join()
+                thread.join(timeout=max(1.0, clients.deadline - time.monotonic() + 30))
             progress.stage = "every submission taken, until every one is verified"
-            counts = wait_until_done(boards[1], args.count, 300)
+            counts = wait_until_done(boards[1], args.count, 120)
             progress.stop()
             print(f"{args.count} submissions from {args.clients} clients ({clients.retries} retries), "
                   f"all verified after {time.monotonic() - began:.1f} s")

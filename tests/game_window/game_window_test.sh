@@ -327,7 +327,14 @@ play_one_to_one() {
 
     click_until "a left click on the results screen starts the next run" 1 320 300 \
         pixels "${arena_pixels[@]}" || return 1
-    expect_text "the next run's screen is cleared" 1000 9 36 000000 "        "
+    # The ring or a chaser of the new run may lie on those cells, so the
+    # check is that the outcome line is gone, not that the cells are black.
+    if "$helper" text $picture 300 9 36 96FA96 "ESCAPE!" >/dev/null ||
+        "$helper" text $picture 300 9 36 C896C8 "CAPTURED" >/dev/null; then
+        fail "the next run's screen is cleared: the outcome line is still there"
+    else
+        pass "the next run's screen is cleared: the outcome line is gone"
+    fi
     cover 600 0 40 40 400 focus || return 1
     expect_marker_driven_up_left "the keyboard focus taken away mid-run"
     end_cover

@@ -374,8 +374,15 @@ check_watch() {
     await_picture "--watch shows the title page as the replay's picture of it" "$work/title.digests" 20000 ||
         return 1
     "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
-    await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
-        "$work/frame.digests" 5000 100 || return 1
+    # The run's first hundred frames last 400 ms: a game and helpers built
+    # with AddressSanitizer are too slow to catch them for sure, so this
+    # check of timing is the release build's.
+    if ldd "$game" 2>/dev/null | grep -q libasan; then
+        echo "---- skipped under AddressSanitizer: the run's first frames in the watch"
+    else
+        await_picture "--watch shows one of the run's first frames as the replay's picture of it" \
+            "$work/frame.digests" 5000 100 || return 1
+    fi
     local title
     title=$(xdotool getwindowname "$window")
     if [[ $title == *"watching a recording"* ]]; then

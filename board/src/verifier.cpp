@@ -18,21 +18,12 @@
 #include <sstream>
 #include <vector>
 
+#include "pages.h"
+#include "replay/exit_status.h"
+
 namespace board {
 namespace {
 
-constexpr int status_ended = 0;
-constexpr int status_malformed = 2;
-constexpr int status_at_limit = 3;
-// The game ended but its summary could not be written: the board's fault
-// (its disk), no verdict.
-constexpr int status_not_written = 4;
-constexpr int status_out_of_memory = 5;
-// A packed recording's checks: the game differs at a frame, the recording
-// was made under other rules, or it was cut short.
-constexpr int status_differs = 6;
-constexpr int status_other_rules = 7;
-constexpr int status_cut = 8;
 constexpr int exec_failed = 127;
 constexpr std::size_t message_limit = 300;
 
@@ -198,9 +189,26 @@ VerifyResult rejected(const std::string& reason) {
     return result;
 }
 
+// What each of the replay's other ends says of the recording: the reason
+// begins with its word, and the replay's last line follows where it names
+// the fault.
+struct Rejection {
+    int status;
+    const char* reason;
+    bool with_message;
+};
+
+constexpr Rejection rejections[] = {
+    {replay::status_malformed, "malformed: ", true},
+    {replay::status_running, "never ends: ", true},
+    {replay::status_out_of_memory, "runaway: the replay ran out of memory", false},
+    {replay::status_differs, "differs: ", true},
+    {replay::status_other_rules, "other rules: ", true},
+    {replay::status_cut, "cut: ", true},
+};
+
 // The summary's numbers; false when it is not what the replay writes.
 bool read_summary(const std::string& text, Verdict& verdict) {
-    constexpr const char* modes[] = {"escape", "survival", "maxrun"};
     std::istringstream in(text);
     bool has_time = false;
     for (std::string key; in >> key;) {
@@ -212,10 +220,10 @@ bool read_summary(const std::string& text, Verdict& verdict) {
             verdict.length_ms = value;
             has_time = true;
         }
-        for (int mode = 0; mode < mode_count; ++mode) {
-            if (key == modes[mode] && value >= 0 && value <= INT32_MAX) {
-                verdict.scores[mode] = static_cast<std::int32_t>(value);
-            }
+        // The summary names the modes as the board does.
+        const int mode = mode_of(key);
+        if (mode >= 0 && value >= 0 && value <= INT32_MAX) {
+            verdict.scores[mode] = static_cast<std::int32_t>(value);
         }
     }
     return has_time;
@@ -224,7 +232,7 @@ bool read_summary(const std::string& text, Verdict& verdict) {
 }  // namespace
 
 VerifyResult judge_replay(int status, const std::string& message, const std::string& summary) {
-    if (status == status_ended) {
+    if (status == replay::status_passed) {
         VerifyResult result;
         if (!read_summary(summary, result.verdict)) {
             result.problem = "the replay ended without its summary";
@@ -234,28 +242,17 @@ VerifyResult judge_replay(int status, const std::string& message, const std::str
         result.verdict.accepted = true;
         return result;
     }
-    if (status == status_not_written) {
+    // The game ended but its summary could not be written: the board's
+    // fault (its disk), no verdict.
+    if (status == replay::status_not_written) {
         VerifyResult result;
         result.problem = "the replay could not write its summary: " + message;
         return result;
     }
-    if (status == status_malformed) {
-        return rejected("malformed: " + message);
-    }
-    if (status == status_at_limit) {
-        return rejected("never ends: " + message);
-    }
-    if (status == status_out_of_memory) {
-        return rejected("runaway: the replay ran out of memory");
-    }
-    if (status == status_differs) {
-        return rejected("differs: " + message);
-    }
-    if (status == status_other_rules) {
-        return rejected("other rules: " + message);
-    }
-    if (status == status_cut) {
-        return rejected("cut: " + message);
+    for (const Rejection& r : rejections) {
+        if (status == r.status) {
+            return rejected(r.with_message ? r.reason + message : std::string(r.reason));
+        }
     }
     if (status == -SIGXCPU || status == -SIGKILL) {
         return rejected("runaway: the replay ran out of time");

@@ -67,8 +67,6 @@ using replay::ScriptFile;
 // The game's screen, which the script's mouse positions are to lie on.
 constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
 
-constexpr int status_not_written = 4;
-constexpr int status_out_of_memory = 5;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 replay::TraceCounters trace;
@@ -463,7 +461,7 @@ int play(int argc, char** argv) {
     std::unique_ptr<replay::TracePipe> pipe;
     if (!options.trace_file.empty()) {
         if (!open_trace(options, trace_file)) {
-            return 2;
+            return replay::status_malformed;
         }
         pipe = std::make_unique<replay::TracePipe>(trace_file.get());
         trace_pipe = pipe.get();
@@ -474,7 +472,7 @@ int play(int argc, char** argv) {
                                         : current_directory() + "/" + options.record_file;
     TraceFile summary_file(nullptr, std::fclose);
     if (!open_summary(options, summary_file) || !enter_directories(options)) {
-        return 2;
+        return replay::status_malformed;
     }
 
     // The record file as the recorded game found it, where there is none.
@@ -511,7 +509,7 @@ int play(int argc, char** argv) {
     }
     replay::print_verdict(options, replay::has_checks() ? "passed" : "unchecked");
     if (!trace_written || !summary_written || something_not_written) {
-        return status_not_written;
+        return replay::status_not_written;
     }
     return status;
 }
@@ -524,6 +522,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         static const char message[] = "loopchase-replay: out of memory\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
-        return status_out_of_memory;
+        return replay::status_out_of_memory;
     }
 }

@@ -17,26 +17,9 @@
 namespace board {
 namespace {
 
-constexpr const char* schema = R"(
-SELECT pg_advisory_xact_lock(7301);
-CREATE TABLE IF NOT EXISTS submissions (
-    id TEXT PRIMARY KEY,
-    name TEXT NOT NULL,
-    address TEXT NOT NULL,
-    submitted_ms BIGINT NOT NULL,
-    recording BYTEA NOT NULL,
-    state TEXT NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    length_ms BIGINT NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS pending_submissions ON submissions (submitted_ms, id) WHERE state = 'pending';
-CREATE TABLE IF NOT EXISTS scores (
-    submission_id TEXT NOT NULL REFERENCES submissions (id),
-    mode INTEGER NOT NULL,
-    score INTEGER NOT NULL,
-    submitted_ms BIGINT NOT NULL,
-    PRIMARY KEY (submission_id, mode));
-CREATE INDEX IF NOT EXISTS scores_by_mode ON scores (mode, score DESC, submitted_ms, submission_id);
-)";
+// One process at a time makes the tables: two at once could both find them
+// missing.
+std::string schema() { return "SELECT pg_advisory_xact_lock(7301);\n" + schema_sql("BIGINT", "BYTEA"); }
 
 struct Prepared {
     const char* name;
@@ -129,7 +112,7 @@ private:
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         // The tables before the statements that name them; the first
         // connection of the first process makes them.
-        if (!succeeded(wrap(PQexec(conn_, "BEGIN"))) || !succeeded(wrap(PQexec(conn_, schema))) ||
+        if (!succeeded(wrap(PQexec(conn_, "BEGIN"))) || !succeeded(wrap(PQexec(conn_, schema().c_str()))) ||
             !succeeded(wrap(PQexec(conn_, "COMMIT")))) {
             std::fprintf(stderr, "loopchase-board: the tables: %s", PQerrorMessage(conn_));
             return;

@@ -12,27 +12,9 @@
 namespace board {
 namespace {
 
-constexpr const char* schema = R"(
-PRAGMA journal_mode = WAL;
-PRAGMA synchronous = NORMAL;
-CREATE TABLE IF NOT EXISTS submissions (
-    id TEXT PRIMARY KEY,
-    name TEXT NOT NULL,
-    address TEXT NOT NULL,
-    submitted_ms INTEGER NOT NULL,
-    recording BLOB NOT NULL,
-    state TEXT NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    length_ms INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS pending_submissions ON submissions (submitted_ms) WHERE state = 'pending';
-CREATE TABLE IF NOT EXISTS scores (
-    submission_id TEXT NOT NULL REFERENCES submissions (id),
-    mode INTEGER NOT NULL,
-    score INTEGER NOT NULL,
-    submitted_ms INTEGER NOT NULL,
-    PRIMARY KEY (submission_id, mode));
-CREATE INDEX IF NOT EXISTS scores_by_mode ON scores (mode, score DESC, submitted_ms, submission_id);
-)";
+std::string schema() {
+    return "PRAGMA journal_mode = WAL;\nPRAGMA synchronous = NORMAL;\n" + schema_sql("INTEGER", "BLOB");
+}
 
 // A prepared statement, reset and cleared for every use.
 class Statement {
@@ -257,7 +239,7 @@ std::unique_ptr<Store> open_sqlite_store(const std::string& path) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "loopchase-board: %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return nullptr;

@@ -15,7 +15,6 @@ results screen is answered by a tap and by the Right control; the record
 is kept; the Esc control ends play. Prints the tap-to-run latency.
 """
 
-import math
 import os
 import struct
 import sys
@@ -24,10 +23,10 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_support import FIND_RING, Browser, Server, widened  # noqa: E402
+from browser_support import Browser, Server  # noqa: E402
 from browser_test import Checks, expected_canvas_width  # noqa: E402
-from game_on_page import (ESCAPE_COLOUR, CAPTURE_COLOUR, MODE_COLOUR, RING_COLOUR, arena_shown,  # noqa: E402
-                          marker, shows_text, title_page_shown)
+from game_on_page import (MODE_COLOUR, arena_shown, collect_ring_and_escape, shows_text,  # noqa: E402
+                          title_page_shown)
 
 MAXRUN_OFFSET = 896
 SIZES = [(390, 844), (915, 412)]
@@ -153,40 +152,15 @@ def credits_then_run(phone, checks, size):
 
 
 def steer_to_ring_and_out(phone):
-    """A finger down at the centre steers by its offset from it: to the
-    ring until it has moved (collected), then straight out. True on
-    ESCAPE! after a ring."""
+    """A finger down at the centre steers by its offset from it, as the
+    mouse does: to the ring and out. True on ESCAPE! after a ring."""
     browser = phone.browser
     centre = browser.page_position(320, 240)
     scale = browser.scale()
     phone.down(0, *centre)
-    first_ring, collected = None, False
-    until = time.monotonic() + 25
     try:
-        while time.monotonic() < until:
-            if shows_text(browser, 9, 36, "ESCAPE!", ESCAPE_COLOUR):
-                print(f"  the run: ESCAPE! {'after' if collected else 'before'} a ring")
-                return collected
-            if shows_text(browser, 9, 36, "CAPTURED", CAPTURE_COLOUR):
-                print(f"  the run: CAPTURED {'after' if collected else 'before'} a ring")
-                return False
-            at = marker(browser)
-            if at is None:
-                time.sleep(0.02)
-                continue
-            if not collected:
-                ring = browser.run(FIND_RING, list(widened(RING_COLOUR)))
-                first_ring = first_ring or ring
-                collected = ring is not None and first_ring is not None and ring != first_ring
-            target = first_ring if not collected and first_ring else None
-            dx, dy = (target[0] - at[0], target[1] - at[1]) if target else (at[0] - 320, at[1] - 240)
-            distance = max(math.hypot(dx, dy), 1)
-            speed = min(60 + 1.5 * distance, 230) if target else 230
-            phone.move(0, round(centre[0] + dx / distance * speed * scale),
-                       round(centre[1] + dy / distance * speed * scale))
-            time.sleep(0.02)
-        print("  the run: neither the ring nor out within 25 s")
-        return False
+        return collect_ring_and_escape(
+            browser, lambda dx, dy: phone.move(0, round(centre[0] + dx * scale), round(centre[1] + dy * scale)))
     finally:
         phone.up(0)
 

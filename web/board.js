@@ -1,11 +1,15 @@
 // The score board, when the page came from one (loopchase-board serves the
-// page under /play/): a "Submit to board" button in the bar sends a
-// recording (made with loopchase --record) to the board, which replays it
-// and shows the scores its replay reaches. Served by any other server the
-// page shows no such button and works as ever.
+// page under /play/): once a game has ended, "Submit to board" sends its
+// recording, held in memory, with the player's name to the board, which
+// replays it and shows the scores its replay reaches; "Submit a file" sends
+// a recording chosen from the disk instead (one made with loopchase
+// --record). Everything goes to the server the page came from and nowhere
+// else. Served by another server, or with the board out of reach, the page
+// has no such buttons, plays as ever and says so when a game ends.
 (function () {
   const bar = document.getElementById("bar");
   const note = document.getElementById("problem");
+  let board = "asking";  // then "here" or "none"
 
   function say(text, link) {
     note.textContent = text;
@@ -19,11 +23,12 @@
     }
   }
 
-  function send(file, name) {
+  function send(body, name) {
     return fetch("/api/submissions?name=" + encodeURIComponent(name), {
       method: "POST",
+      mode: "same-origin",
       headers: {"Content-Type": "application/octet-stream"},
-      body: file,
+      body: body,
     }).then(function (response) {
       return response.json().then(function (answer) {
         if (response.ok) {
@@ -35,34 +40,75 @@
     }).catch(function () { say("The board could not be reached."); });
   }
 
-  function addButton() {
+  // The player's name, kept in this browser for the next time; null when
+  // the player gives none.
+  function askName() {
+    const kept = localStorage.getItem("loopchase-board-name") || "";
+    const name = (window.prompt("Your name on the board:", kept) || "").trim();
+    if (name === "") return null;
+    try { localStorage.setItem("loopchase-board-name", name); } catch (e) { /* kept for once only */ }
+    return name;
+  }
+
+  function addButton(id, text, hidden, pressed) {
     const button = document.createElement("button");
-    button.id = "submit-to-board";
-    button.textContent = "Submit to board";
+    button.id = id;
+    button.textContent = text;
+    button.hidden = hidden;
+    button.addEventListener("click", pressed);
+    button.addEventListener("mouseup", function () { button.blur(); });
+    bar.insertBefore(button, document.getElementById("note"));
+    return button;
+  }
+
+  function sendGame() {
+    const bytes = Module.loopchaseGameRecording ? Module.loopchaseGameRecording() : null;
+    if (bytes === null) return;
+    const name = askName();
+    if (name !== null) send(bytes, name);
+  }
+
+  function addButtons() {
     const chooser = document.createElement("input");
     chooser.type = "file";
     chooser.accept = ".lcr,.script";
     chooser.hidden = true;
-    button.addEventListener("click", function () { chooser.click(); });
-    button.addEventListener("mouseup", function () { button.blur(); });
     chooser.addEventListener("change", function () {
       const file = chooser.files && chooser.files[0];
       chooser.value = "";
       if (!file) return;
-      const name = window.prompt("Your name on the board:", localStorage.getItem("loopchase-board-name") || "");
-      if (!name || !name.trim()) return;
-      try { localStorage.setItem("loopchase-board-name", name.trim()); } catch (e) { /* kept for once only */ }
-      send(file, name.trim());
+      const name = askName();
+      if (name !== null) send(file, name);
     });
-    bar.insertBefore(button, document.getElementById("note"));
+    addButton("submit-to-board", "Submit to board", true, sendGame);
+    addButton("submit-file", "Submit a file", false, function () { chooser.click(); });
     bar.appendChild(chooser);
+  }
+
+  function offerGame() {
+    if (!Module.loopchaseGameRecording || Module.loopchaseGameRecording() === null) return;
+    if (board === "here") {
+      document.getElementById("submit-to-board").hidden = false;
+    } else if (board === "none") {
+      note.textContent = (note.textContent ? note.textContent + " " : "") +
+                         "No score board answers here to take the game.";
+    }
+  }
+  window.addEventListener("loopchase-game-recorded", offerGame);
+
+  function found(here) {
+    board = here ? "here" : "none";
+    if (here) addButtons();
+    offerGame();  // a game that ended before the board answered
   }
 
   // A board answers here with its counts; any other server does not.
   if (location.protocol === "http:" || location.protocol === "https:") {
-    fetch("/api/counts", {headers: {"Accept": "application/json"}}).then(function (response) {
+    fetch("/api/counts", {mode: "same-origin", headers: {"Accept": "application/json"}}).then(function (response) {
       const type = response.headers.get("Content-Type") || "";
-      if (response.ok && type.startsWith("application/json")) addButton();
-    }).catch(function () {});
+      found(response.ok && type.startsWith("application/json"));
+    }).catch(function () { found(false); });
+  } else {
+    found(false);
   }
 })();

@@ -17,6 +17,12 @@
 
   function note(text) { byId("problem").textContent = text; }
 
+  // The hint line's own text, before the problem it may show.
+  function hint(text) {
+    const first = byId("note").firstChild;
+    if (first && first.nodeType === Node.TEXT_NODE) first.textContent = text + " ";
+  }
+
   // The canvas has the size of the game's screen once the game opens it.
   function fit() {
     const area = stage.getBoundingClientRect();
@@ -118,10 +124,11 @@
   // Recordings. The page records every game it plays, in memory
   // (/recording.lcr, a packed recording); after the game it offers a link
   // that holds the recording in its fragment ("#r=" and its base64url;
-  // nothing goes to a server) and the file. Opening such a link, or dropping
-  // a recording onto the page, watches it at the game's pace, as the
-  // desktop's --watch does. The game's own reader checks the bytes, whatever
-  // brought them.
+  // nothing goes to a server) and the file. Opening such a link, a score
+  // board's watch link ("#watch=/recordings/ID", fetched from the server the
+  // page came from and from nowhere else), or dropping a recording onto the
+  // page, watches it at the game's pace, as the desktop's --watch does. The
+  // game's own reader checks the bytes, whatever brought them.
   const recordingPath = "/recording.lcr";
   const watchedPath = "/watched.lcr";
   const largestLinkBytes = 64 * 1024;        // a longer recording is offered as a file only
@@ -157,24 +164,96 @@
     return bytes;
   }
 
+  // A board's recording, by the path its watch link names: on this
+  // server, under /recordings/ and by the recording's SHA-256 only.
+  function boardRecordingPath(text) {
+    return /^\/recordings\/[0-9a-f]{64}$/.test(text) ? text : null;
+  }
+
+  // What this start watches: {bytes} in hand, {path} of a board's recording
+  // to fetch, or null to play.
   function watched() {
     const dropped = sessionStorage.getItem("loopchase-watch");
     if (dropped !== null) {
       sessionStorage.removeItem("loopchase-watch");
-      return bytesOf(dropped, largestWatchedBytes);
+      const bytes = bytesOf(dropped, largestWatchedBytes);
+      return bytes === null ? null : {bytes: bytes};
     }
     if (location.hash.startsWith("#r=")) {
       const bytes = bytesOf(location.hash.slice(3), largestLinkBytes);
       if (bytes === null) note("This link holds no recording the game can read.");
-      return bytes;
+      return bytes === null ? null : {bytes: bytes};
+    }
+    if (location.hash.startsWith("#watch=")) {
+      const path = boardRecordingPath(location.hash.slice(7));
+      if (path === null) note("This link names no recording of a score board.");
+      return path === null ? null : {path: path};
     }
     return null;
+  }
+
+  // The body of an answer, read no further than `largest` bytes.
+  function bodyOf(response, largest) {
+    const reader = response.body.getReader();
+    const parts = [];
+    let length = 0;
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          const bytes = new Uint8Array(length);
+          let at = 0;
+          for (const part of parts) {
+            bytes.set(part, at);
+            at += part.length;
+          }
+          return bytes;
+        }
+        length += step.value.length;
+        if (length > largest) {
+          reader.cancel();
+          throw new Error("it is larger than a recording may be");
+        }
+        parts.push(step.value);
+        return next();
+      });
+    }
+    return next();
+  }
+
+  // A board's recording from the server the page came from: a request to
+  // any other origin, or sent on to one, fails.
+  function fetchRecording(path) {
+    return fetch(path, {mode: "same-origin", credentials: "omit", redirect: "error", cache: "no-store"})
+      .catch(function () { throw new Error("the server could not be reached"); })
+      .then(function (response) {
+        if (response.status === 404) throw new Error("this server keeps no such game");
+        if (!response.ok) throw new Error("the server answered " + response.status);
+        return bodyOf(response, largestWatchedBytes);
+      });
+  }
+
+  // The watched bytes in the game's file before it starts: a board's
+  // recording holds the start until it has come.
+  function putWatched(what) {
+    if (what.bytes) {
+      FS.writeFile(watchedPath, what.bytes);
+      hint("Watching a recorded game; Esc ends it.");
+      return;
+    }
+    addRunDependency("loopchase-watch");
+    fetchRecording(what.path).then(function (bytes) {
+      FS.writeFile(watchedPath, bytes);
+      hint("Watching a game from this server's score board; Esc ends it.");
+      removeRunDependency("loopchase-watch");
+    }, function (error) {
+      tell("The game of this link could not be watched: " + error.message + ".", true);
+    });
   }
 
   const toWatch = watched();
   if (toWatch !== null) {
     Module.arguments = ["--watch", watchedPath];
-    Module.preRun = [].concat(Module.preRun || [], [function () { FS.writeFile(watchedPath, toWatch); }]);
+    Module.preRun = [].concat(Module.preRun || [], [function () { putWatched(toWatch); }]);
   } else {
     Module.arguments = ["--record", recordingPath];
   }
@@ -187,9 +266,17 @@
     }
   }
 
+  // The recording of the game played here, once it has ended (what the
+  // score board's button sends); null before then, and for a watch.
+  let gameEnded = false;
+  Module.loopchaseGameRecording = function () {
+    const bytes = gameEnded && toWatch === null ? recording() : null;
+    return bytes !== null && bytes.length > 0 ? bytes : null;
+  };
+
   function offerRecording() {
-    const bytes = toWatch === null ? recording() : null;
-    if (bytes === null || bytes.length === 0) return;
+    const bytes = Module.loopchaseGameRecording();
+    if (bytes === null) return;
     byId("download-recording").hidden = false;
     byId("share").hidden = false;
     byId("share").disabled = bytes.length > largestLinkBytes;
@@ -257,7 +344,9 @@
   Module.onGameEnded = function () {
     if (document.pointerLockElement) document.exitPointerLock();
     tell(toWatch !== null ? "The recording has ended." : "The game has ended.", true);
+    gameEnded = true;
     offerRecording();
+    window.dispatchEvent(new Event("loopchase-game-recorded"));
   };
   Module.onImportTookNothing = function () {
     note("None of the chosen records beats one kept here (the pictures come with the high.dat " +

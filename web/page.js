@@ -194,6 +194,7 @@
 
   // The body of an answer, read no further than `largest` bytes.
   function bodyOf(response, largest) {
+    if (!response.body) return Promise.resolve(new Uint8Array(0));
     const reader = response.body.getReader();
     const parts = [];
     let length = 0;

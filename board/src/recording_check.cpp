@@ -50,11 +50,6 @@ constexpr std::size_t packed_frames_at = 6;
 constexpr std::uint32_t frames_not_known = 0xFFFFFFFFu;
 constexpr std::int64_t frame_ms = 4;
 
-bool looks_packed(std::string_view bytes) {
-    return bytes.size() >= sizeof packed_magic &&
-           std::equal(std::begin(packed_magic), std::end(packed_magic), bytes.begin(),
-                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
-}
 
 RecordingFacts examine_packed(std::string_view bytes, std::int64_t max_play_ms) {
     RecordingFacts facts;
@@ -78,6 +73,12 @@ RecordingFacts examine_packed(std::string_view bytes, std::int64_t max_play_ms) 
 }
 
 }  // namespace
+
+bool looks_packed(std::string_view bytes) {
+    return bytes.size() >= sizeof packed_magic &&
+           std::equal(std::begin(packed_magic), std::end(packed_magic), bytes.begin(),
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
 
 RecordingFacts examine_recording(std::string_view bytes, std::int64_t max_play_ms) {
     if (looks_packed(bytes)) {

@@ -26,4 +26,7 @@ struct RecordingFacts {
 // recordings too (--no-shots).
 RecordingFacts examine_recording(std::string_view bytes, std::int64_t max_play_ms);
 
+// Whether the bytes begin as a packed recording does.
+bool looks_packed(std::string_view bytes);
+
 }  // namespace board

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "pages.h"
+#include "recording_check.h"
 #include "submissions.h"
 #include "text.h"
 
@@ -159,7 +160,9 @@ void send_recording(Board& board, const httplib::Request& req, httplib::Response
         json(res, 404, error_json("no such accepted game"));
     } else {
         answer(res, 200, *recording, "application/octet-stream");
-        res.set_header("Content-Disposition", "attachment; filename=\"loopchase.script\"");
+        // Saved, it keeps the name of its kind, as the game's page names its own.
+        res.set_header("Content-Disposition", looks_packed(*recording) ? "attachment; filename=\"loopchase.lcr\""
+                                                                       : "attachment; filename=\"loopchase.script\"");
     }
 }
 

@@ -89,8 +89,9 @@ def case_api(c, args, folder):
         status, _, page = board.request("GET", "/submissions/" + submission_id)
         c.check(status == 200 and b"accepted" in page and b"SURVIVAL: 3" in page, "submission HTML")
 
-        status, _, body = board.request("GET", "/recordings/" + submission_id)
-        c.equal((status, body), (200, recording), "the recording to watch")
+        status, headers, body = board.request("GET", "/recordings/" + submission_id)
+        c.equal((status, body, headers.get("Content-Disposition")),
+                (200, recording, 'attachment; filename="loopchase.script"'), "the recording to watch")
         status, headers, body = board.request("GET", "/play/")
         c.equal((status, body), (200, b"<!doctype html><title>the game</title>"), "the browser build's page")
         c.check("wasm-unsafe-eval" in headers.get("Content-Security-Policy", "") and
@@ -204,7 +205,9 @@ def case_packed(c, args, folder):
         status, _, answer = board.submit(whole, "Pat")
         found = board.wait_verified(answer["id"])
         c.equal((status, found["state"], found.get("scores")), (202, "accepted", {"survival": 3}), "the whole game")
-        c.equal(board.request("GET", "/recordings/" + answer["id"])[2], whole, "its recording to watch")
+        _, headers, body = board.request("GET", "/recordings/" + answer["id"])
+        c.equal((body, headers.get("Content-Disposition")), (whole, 'attachment; filename="loopchase.lcr"'),
+                "its recording to watch, named as a packed one")
         for what, recording, reason in tampered_ones:
             status, _, answer = board.submit(recording, "Eve")
             c.equal(status, 202, f"{what}: status")

@@ -1,25 +1,36 @@
 // The score board, when the page came from one (loopchase-board serves the
-// page under /play/): once a game has ended, "Submit to board" sends its
-// recording, held in memory, with the player's name to the board, which
-// replays it and shows the scores its replay reaches; "Submit a file" sends
-// a recording chosen from the disk instead (one made with loopchase
-// --record). Everything goes to the server the page came from and nowhere
-// else. Served by another server, or with the board out of reach, the page
-// has no such buttons, plays as ever and says so when a game ends.
+// page under /play/): once a game has ended, "Submit to board", beside
+// "Start again", sends its recording, held in memory, with the player's
+// name to the board, which replays it and shows the scores its replay
+// reaches; "Submit a file" on the bar sends a recording chosen from the
+// disk instead (one made with loopchase --record). Everything goes to the
+// server the page came from and nowhere else. Served by another server, or
+// with the board out of reach, the page has no such buttons, plays as ever
+// and says so when a game ends.
 (function () {
   const bar = document.getElementById("bar");
+  const message = document.getElementById("message");
   const note = document.getElementById("problem");
   let board = "asking";  // then "here" or "none"
 
+  // The board's answer: under the message that ends a game while it shows,
+  // else on the bar.
+  const answer = document.createElement("p");
+  answer.id = "board-answer";
+  answer.hidden = true;
+  message.insertBefore(answer, document.getElementById("again"));
+
   function say(text, link) {
-    note.textContent = text;
+    const place = message.classList.contains("shown") ? answer : note;
+    place.textContent = text;
+    place.hidden = false;
     if (link) {
       const anchor = document.createElement("a");
       anchor.href = link;
       anchor.target = "_blank";
       anchor.rel = "noopener";
       anchor.textContent = "its page";
-      note.append(" ", anchor);
+      place.append(" ", anchor);
     }
   }
 
@@ -50,15 +61,14 @@
     return name;
   }
 
-  function addButton(id, text, hidden, pressed) {
+  function addButton(id, text, hidden, pressed, where, before) {
     const button = document.createElement("button");
     button.id = id;
     button.textContent = text;
     button.hidden = hidden;
     button.addEventListener("click", pressed);
     button.addEventListener("mouseup", function () { button.blur(); });
-    bar.insertBefore(button, document.getElementById("note"));
-    return button;
+    where.insertBefore(button, before);
   }
 
   function sendGame() {
@@ -80,8 +90,9 @@
       const name = askName();
       if (name !== null) send(file, name);
     });
-    addButton("submit-to-board", "Submit to board", true, sendGame);
-    addButton("submit-file", "Submit a file", false, function () { chooser.click(); });
+    // The game just played is offered beside "Start again" when it ends.
+    addButton("submit-to-board", "Submit to board", true, sendGame, message, document.getElementById("again"));
+    addButton("submit-file", "Submit a file", false, function () { chooser.click(); }, bar, note);
     bar.appendChild(chooser);
   }
 
@@ -91,7 +102,7 @@
       document.getElementById("submit-to-board").hidden = false;
     } else if (board === "none") {
       note.textContent = (note.textContent ? note.textContent + " " : "") +
-                         "No score board answers here to take the game.";
+                         "No score board here takes the game.";
     }
   }
   window.addEventListener("loopchase-game-recorded", offerGame);

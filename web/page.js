@@ -17,11 +17,8 @@
 
   function note(text) { byId("problem").textContent = text; }
 
-  // The hint line's own text, before the problem it may show.
-  function hint(text) {
-    const first = byId("note").firstChild;
-    if (first && first.nodeType === Node.TEXT_NODE) first.textContent = text + " ";
-  }
+  // The hint line, after what the page has to say.
+  function hint(text) { byId("note").textContent = text; }
 
   // The canvas has the size of the game's screen once the game opens it.
   function fit() {

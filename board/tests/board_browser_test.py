@@ -44,10 +44,11 @@ def answer_prompt(browser, name):
     alert.accept()
 
 
-def submission_linked(c, browser, board, what):
-    """The id of the submission whose page the page links, once verified."""
+def submission_linked(c, browser, board, what, where):
+    """The id of the submission whose page the page links (under the
+    message that ends a game, or on the bar), once verified."""
     link = browser.await_condition("the submission's link",
-                                   lambda: browser.driver.find_elements(By.CSS_SELECTOR, "#problem a"), 10)
+                                   lambda: browser.driver.find_elements(By.CSS_SELECTOR, where + " a"), 10)
     href = link[0].get_attribute("href") if link else ""
     c.check("/submissions/" in href, f"{what}: the page links the submission: {href}")
     submission = href.rsplit("/", 1)[-1]
@@ -91,7 +92,7 @@ def play_and_submit(c, browser, board):
             "after the game: Submit to board")
     browser.driver.find_element(By.ID, "submit-to-board").click()
     answer_prompt(browser, "Ann")
-    submission = submission_linked(c, browser, board, "the game played")
+    submission = submission_linked(c, browser, board, "the game played", "#message #board-answer")
     _, found = board.get_json("/api/submissions/" + submission)
     c.equal((found["state"], found.get("scores")), ("accepted", {"maxrun": best}),
             "the board's replay of the game played: the page's score")
@@ -104,7 +105,7 @@ def submit_file(c, browser, board, game):
     browser.run("arguments[0].hidden = false;", chooser)  # a hidden input takes no file from the driver
     chooser.send_keys(game)
     answer_prompt(browser, "Eli")
-    submission_linked(c, browser, board, "a chosen file")
+    submission_linked(c, browser, board, "a chosen file", "#problem")
 
 
 def submit_form(c, browser, address, other):
@@ -199,7 +200,7 @@ def without_a_board(c, site):
         c.check(browser.await_condition("the end", lambda: page_message(browser), 10), "without a board: Esc ends")
         said = browser.await_condition("said", lambda: browser.run(
             "return document.getElementById('problem').textContent"), 5)
-        c.check(said and "No score board answers here" in said, f"without a board: the page says so: {said!r}")
+        c.check(said and "No score board here" in said, f"without a board: the page says so: {said!r}")
         c.equal([shown(browser, "submit-to-board"), shown(browser, "submit-file")], [False, False],
                 "without a board: no submit buttons")
     finally:
@@ -229,8 +230,8 @@ def main():
                     "the game's page starts under the board's policy")
             c.check(browser.await_condition("the button", lambda: shown(browser, "submit-file"), 10),
                     "the page from a board: Submit a file")
-            played = play_and_submit(c, browser, board)
             submit_file(c, browser, board, game)
+            played = play_and_submit(c, browser, board)
             submit_form(c, browser, address, other)
             if played:
                 check_board_page(c, browser, address, *played[:2])

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """The board in headless Chromium: the game's page served by the board
-starts under the board's content security policy; a game played on it,
-steered to a ring and out in MAXRUN, is sent with "Submit to board" from the page's
-memory and shows on the board's page with the score its replay reached,
-and its watch link plays it on the page to the picture it ended on; the
-page's "Submit a file" sends a chosen recording, and the board's own form
-another, which lands on its submission's page. A watch link to no game of
-the board, or to another server, plays nothing of it. Served by another
-server the game's page has no submit button and says so after a game.
+starts under the board's content security policy; a game played on it in
+MAXRUN, steered to a ring and out, is sent with "Submit to board" from the
+page's memory and shows on the board's page with the score its replay
+reached, the page's own; its watch link plays it on the page at its pace
+to the picture it ended on. The page's "Submit a file" sends a chosen
+recording, and the board's own form another, which lands on its
+submission's page. A watch link to no game of the board, or to another
+server, plays nothing of it. Served by another server the game's page has
+no submit button and says so after a game.
 
     board_browser_test.py --board BIN --replay BIN --source DIR --site DIR
 """
@@ -78,7 +79,7 @@ def play_and_submit(c, browser, board):
     else:
         c.check(False, "a run took its ring and escaped within four")
         return None
-    time.sleep(1)  # the result shown long enough for the watch to be seen there
+    time.sleep(1)  # a moment on the results screen, as a player takes
     browser.hold_key()
     ended = browser.await_condition("the game's end", lambda: page_message(browser), 10)
     c.check(ended and ended[0] == "The game has ended.", f"Esc on the results screen ends the game: {ended}")

@@ -100,13 +100,12 @@ def steer(browser, dx, dy):
         browser.move(int(320 + dx), int(240 + dy))
 
 
-def collect_ring_and_escape(browser, steer_by=None):
+def collect_ring_and_escape(browser, steer=steer):
     """Steers to the ring until it is collected (a new one then shows
     elsewhere), then straight out of the arena; True on ESCAPE! after a
-    ring, False on a capture or when it takes too long. steer_by(dx, dy)
-    puts the game's pointer at an offset from the centre: the page's
-    mouse unless another is given (a finger)."""
-    steer_by = steer_by or (lambda dx, dy: steer(browser, dx, dy))
+    ring, False on a capture or when it takes too long. `steer` puts the
+    game's pointer at an offset from the centre (the page pointer by
+    default)."""
     until = time.monotonic() + 25
     first_ring = None
     collected = False
@@ -129,11 +128,11 @@ def collect_ring_and_escape(browser, steer_by=None):
             dx, dy = first_ring[0] - at[0], first_ring[1] - at[1]
             distance = math.hypot(dx, dy)
             speed = min(60 + 1.5 * distance, 230)  # slower near the ring, so as not to overshoot
-            steer_by(dx / max(distance, 1) * speed, dy / max(distance, 1) * speed)
+            steer(browser, dx / max(distance, 1) * speed, dy / max(distance, 1) * speed)
         elif collected:
             dx, dy = at[0] - 320, at[1] - 240
             distance = math.hypot(dx, dy)
-            steer_by(dx / max(distance, 1) * 230, dy / max(distance, 1) * 230)
+            steer(browser, dx / max(distance, 1) * 230, dy / max(distance, 1) * 230)
         time.sleep(0.02)
     print("  the run: neither the ring nor out within 25 s")
     return False

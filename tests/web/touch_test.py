@@ -160,7 +160,7 @@ def steer_to_ring_and_out(phone):
     phone.down(0, *centre)
     try:
         return collect_ring_and_escape(
-            browser, lambda dx, dy: phone.move(0, round(centre[0] + dx * scale), round(centre[1] + dy * scale)))
+            browser, lambda _, dx, dy: phone.move(0, round(centre[0] + dx * scale), round(centre[1] + dy * scale)))
     finally:
         phone.up(0)
 

@@ -67,6 +67,8 @@ using replay::ScriptFile;
 // The game's screen, which the script's mouse positions are to lie on.
 constexpr platform::script::ScreenSize game_screen{game_screen_width, game_screen_height};
 
+constexpr int status_not_written = 4;
+constexpr int status_out_of_memory = 5;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 replay::TraceCounters trace;
@@ -461,7 +463,7 @@ int play(int argc, char** argv) {
     std::unique_ptr<replay::TracePipe> pipe;
     if (!options.trace_file.empty()) {
         if (!open_trace(options, trace_file)) {
-            return replay::status_malformed;
+            return 2;
         }
         pipe = std::make_unique<replay::TracePipe>(trace_file.get());
         trace_pipe = pipe.get();
@@ -472,7 +474,7 @@ int play(int argc, char** argv) {
                                         : current_directory() + "/" + options.record_file;
     TraceFile summary_file(nullptr, std::fclose);
     if (!open_summary(options, summary_file) || !enter_directories(options)) {
-        return replay::status_malformed;
+        return 2;
     }
 
     // The record file as the recorded game found it, where there is none.
@@ -509,7 +511,7 @@ int play(int argc, char** argv) {
     }
     replay::print_verdict(options, replay::has_checks() ? "passed" : "unchecked");
     if (!trace_written || !summary_written || something_not_written) {
-        return replay::status_not_written;
+        return status_not_written;
     }
     return status;
 }
@@ -522,6 +524,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         static const char message[] = "loopchase-replay: out of memory\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
-        return replay::status_out_of_memory;
+        return status_out_of_memory;
     }
 }

@@ -11,8 +11,8 @@ import mpmath
 
 mpmath.mp.prec = 400
 
-SIN_COS_STEP = 256   # sine and cosine at j / 256 for j = 0 .. SIN_COS_ENTRIES - 1
-SIN_COS_ENTRIES = 203
+SIN_COS_PARTS = 512  # sine and cosine at i pi / 512 for i = 0 .. SIN_COS_ENTRIES - 1
+SIN_COS_ENTRIES = 256  # a quarter turn; the other quarters are the same values turned
 ATAN_STEP = 128      # arctangent at i / 128 for i = 0 .. 128
 TWO_OVER_PI_WORDS = 64
 HALF_PI_WORDS = 24
@@ -86,18 +86,27 @@ def main():
     for name, value in (("half_pi_c1", c1), ("half_pi_c2", c2), ("half_pi_c3", c3), ("half_pi_c4", c4)):
         w(f"const double {name} = {hexf(value)};")
     w(f"const double two_over_pi = {hexf(nearest(2 / pi))};")
+    step = pi / SIN_COS_PARTS
+    s1 = rounded_to_bits(step, 42)
+    s2 = rounded_to_bits(step - s1, 42)
+    s3 = nearest(step - s1 - s2)
+    w(f"// pi/{SIN_COS_PARTS} = s1 + s2 + s3: s1 and s2 of 42 significant bits, so that n times")
+    w("// either is exact for |n| < 2^11.")
+    for name, value in (("step_s1", s1), ("step_s2", s2), ("step_s3", s3)):
+        w(f"const double {name} = {hexf(value)};")
+    w(f"const double steps_per_radian = {hexf(nearest(SIN_COS_PARTS / pi))};")
     for name, value in (("half_pi", half_pi), ("pi", pi), ("quarter_pi", pi / 4),
                         ("three_quarter_pi", 3 * pi / 4)):
         hi, lo = pair(value)
         w(f"const Pair {name} = {{{hexf(hi)}, {hexf(lo)}}};")
     w("")
-    w(f"// sin(j / {SIN_COS_STEP}) and cos(j / {SIN_COS_STEP}), each as a head of 26 bits and the rest.")
+    w(f"// sin(i pi / {SIN_COS_PARTS}) and cos(i pi / {SIN_COS_PARTS}), each as a head of 26 bits and the rest.")
     w(f"const std::array<SinCosEntry, {SIN_COS_ENTRIES}> sin_cos = {{{{")
-    for j in range(SIN_COS_ENTRIES):
-        a = mpmath.mpf(j) / SIN_COS_STEP
+    for i in range(SIN_COS_ENTRIES):
+        a = i * pi / SIN_COS_PARTS
         sh, sl = head_and_rest(mpmath.sin(a))
         ch, cl = head_and_rest(mpmath.cos(a))
-        w(f"    {{{{{hexf(sh)}, {hexf(sl)}}}, {{{hexf(ch)}, {hexf(cl)}}}}},")
+        w(f"    {{{{{{{hexf(sh)}, {hexf(sl)}}}, {{{hexf(ch)}, {hexf(cl)}}}}}}},")
     w("}};")
     w("")
     w(f"// atan(i / {ATAN_STEP}).")

@@ -1,11 +1,15 @@
-// sin and cos: the argument is brought to r in [-pi/4, pi/4] with r = x - k pi/2
-// (pi/2 in four parts, k times the first three exact), then r = j/256 + d
-// with the sine and cosine of j/256 from a table (heads of 26 bits, so that
-// no exact product needs more than a split of d) and short polynomials in d.
-// The result is a pair of doubles known to a relative error below 2^-66,
-// which rounds with certainty unless the exact value lies that close to the
-// midpoint between two doubles. Those rare cases, and arguments beyond 2^20,
-// go to the slow path.
+// sin and cos: the argument is brought to x = n pi/512 + r with |r| <= pi/1024
+// in one step (pi/512 in three parts, n times the first two exact), r as a
+// pair s + lo; sin and cos of t = n pi/512 come from a table of a quarter
+// turn (heads of 26 bits, so that no exact product needs more than a split
+// of s), the quarter of n turning them by swaps and signs, and
+//   sin x = sin t cos r + cos t sin r,   cos x = cos t cos r - sin t sin r
+// with short polynomials in r. The result is a pair of doubles known to a
+// relative error below 2^-66, which rounds with certainty unless the exact
+// value lies that close to the midpoint between two doubles. Those rare
+// cases, and arguments beyond 2^20, go to the slow path. Arguments from 8 on
+// are first brought to within pi/4 by multiples of pi/2 (pi/2 in four parts),
+// and then as above.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -21,35 +25,48 @@
 namespace exact {
 namespace {
 
+using detail::bits_of;
 using detail::Double2;
 using detail::fast_two_sum;
+using detail::from_bits;
 using detail::magnitude;
 using detail::two_sum;
 
 // Below this |x|, sin x rounds to x and cos x to 1: x - sin x < x^3/6 is less
 // than half the spacing of the doubles below x, and 1 - cos x < x^2/2 < 2^-55.
 constexpr double tiny = 0x1p-27;
+// Below this |x|, n < 8 * 512/pi < 1305 < 2^11: n s1 and n s2 are exact.
+constexpr double near_limit = 8.0;
 // Beyond this |x| the multiples of pi/2 no longer fit the exact parts c1, c2.
 constexpr double fast_limit = 0x1p20;
-// A reduced argument this close to 0 (with k != 0) has lost too many bits.
+// A reduced argument this close to 0 (with n != 0) has lost too many bits.
 constexpr double smallest_reduced = 0x1p-28;
-// The fast path's relative error is below 2^-68 (reduction below 2^-76, the
-// polynomials and the assembly below 2^-69); four times that leaves room.
+// The fast path's relative error, with room (see the bound at the end of
+// sin_cos_near).
 constexpr double relative_error = 0x1p-66;
-// Beyond the table's last point (203 entries: pi/4 is 201.06 steps).
-constexpr double last_table_place = 202.5;
+// round_magic's addition and subtraction rounds a double below 2^51 to an
+// integer, which sits in the low bits of the sum's significand, in two's
+// complement.
+constexpr double round_magic = 0x1.8p52;
 
+// x = n pi/512 + s + lo (n modulo 2^64, of which only the low ten bits, the
+// place on the turn, matter).
 struct Reduced {
+    double s;
+    double lo;
+    std::uint64_t n;
+};
+
+// x = k pi/2 + r, r as hi + lo, for |x| < fast_limit; k = 0 leaves x as it is.
+// Nothing here branches or converts, so that any x (NaN, infinite, huge)
+// only gives a meaningless r.
+struct Quarter {
     double hi;
     double lo;
     std::uint64_t k;  // modulo 4 is all that matters
 };
 
-// r = x - k pi/2, as hi + lo, for |x| < fast_limit; k = 0 leaves x as it is.
-// Nothing here branches or converts, so that any x (NaN, infinite, huge)
-// only gives a meaningless r.
-[[gnu::always_inline]] inline Reduced reduce(double x) {
-    constexpr double round_magic = 0x1.8p52;  // adding and taking it away rounds to an integer
+[[gnu::always_inline]] inline Quarter reduce_to_quarter(double x) {
     const double k_magic = x * tables::two_over_pi + round_magic;
     const double k = k_magic - round_magic;
     const double r1 = x - k * tables::half_pi_c1;  // exact: x is within a factor 2 of k c1
@@ -57,8 +74,43 @@ struct Reduced {
     const Double2 s2 = fast_two_sum(s.hi, -(k * tables::half_pi_c3));  // |r| >= 2^-28 > |k c3|
     const double lo = (s.lo + s2.lo) - k * tables::half_pi_c4;
     const Double2 r = fast_two_sum(s2.hi, lo);
-    // k sits in the last bits of k_magic's significand, in two's complement.
-    return {r.hi, r.lo, detail::bits_of(k_magic)};
+    return {r.hi, r.lo, bits_of(k_magic)};
+}
+
+// x + x_lo = n pi/512 + s + lo, for |x| < near_limit and |x_lo| <= 2^-53 |x|.
+// n s1 and n s2 are exact, and x - n s1 is (Sterbenz: x is within a factor
+// 2 of n s1, or n = 0); rest is rounded only when x_lo is not 0, to within
+// 2^-53 |rest| < 2^-93. The sum is exact when |r1| >= |rest|, which holds
+// wherever the result is kept (|s| >= 2^-28, |rest| < 2^-40). The error
+// of s + lo: the rounding of lo, 2^-53 |lo| < 2^-106 |s| + 2^-133, and
+// n (pi/512 - s1 - s2 - s3) < 2^-134; with the rounding of rest, 2^-93.
+[[gnu::always_inline]] inline Reduced reduce_near(double x, double x_lo) {
+    const double n_magic = x * tables::steps_per_radian + round_magic;
+    const double n = n_magic - round_magic;
+    const double r1 = x - n * tables::step_s1;
+    const double rest = x_lo - n * tables::step_s2;
+    const Double2 r = fast_two_sum(r1, rest);
+    return {r.hi, r.lo - n * tables::step_s3, bits_of(n_magic)};
+}
+
+inline tables::Pair signed_pair(const tables::Pair& v, std::uint64_t sign) {
+    return {from_bits(bits_of(v.hi) ^ sign), from_bits(bits_of(v.lo) ^ sign)};
+}
+
+// sin t and cos t for t = n pi/512, from the table's quarter turn: each
+// quarter turn maps (sin, cos) to (cos, -sin).
+struct Turned {
+    tables::Pair sin;
+    tables::Pair cos;
+};
+
+inline Turned turned(std::uint64_t n) {
+    const tables::SinCosEntry& e = tables::sin_cos[static_cast<std::size_t>(n % tables::sin_cos_entries)];
+    const std::uint64_t quarter = n / tables::sin_cos_entries;
+    const std::size_t swap = static_cast<std::size_t>(quarter & 1u);
+    const std::uint64_t sin_sign = (quarter & 2u) << 62;
+    const std::uint64_t cos_sign = ((quarter + 1u) & 2u) << 62;
+    return {signed_pair(e[swap], sin_sign), signed_pair(e[1 - swap], cos_sign)};
 }
 
 struct Pairs {
@@ -66,71 +118,69 @@ struct Pairs {
     Double2 cos;
 };
 
-// Products is one of the forms of exact/product_forms.h.
+// sin(t + s + lo) and cos(t + s + lo) for |s| <= pi/1024 (and a little
+// more). Products is one of the forms of exact/product_forms.h.
 template <class Products>
-[[gnu::always_inline]] inline Pairs sin_cos_near(double a, double lo) {
-    // a is at most pi/4 and a little more, except for inputs the caller will
-    // throw away: those are held to the table (NaN included).
-    const double place = a * tables::sin_cos_step + 0.5;
-    const double held = place < last_table_place ? place : last_table_place;
-    const int j = static_cast<int>(held);
-    const double d = a - static_cast<double>(j) * (1.0 / tables::sin_cos_step);  // exact, |d| <= 2^-9
-    const double d2 = d * d;
-    // cos(d + lo) - 1 and sin(d + lo) - d, each to well below 2^-70 of 1 and of d.
-    const double q = d2 * (-0.5 + d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
-    const double cos_less_one = q - d * lo;
-    const double sin_less_d = d * d2 * (-1.0 / 6.0 + d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))) + lo;
+[[gnu::always_inline]] inline Pairs sin_cos_near(const Turned& t, double s, double lo) {
+    const double s2 = s * s;
+    // cos(s + lo) - 1 and sin(s + lo) - s, each to well below 2^-70 of 1 and of s.
+    const double q = s2 * (-0.5 + s2 * (1.0 / 24.0 - s2 * (1.0 / 720.0)));
+    const double cos_less_one = q - s * lo;
+    const double sin_less_s = s * s2 * (-1.0 / 6.0 + s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0))) + lo;
 
-    // sin(j/256 + d) = S cos d + C sin d, cos(j/256 + d) = C cos d - S sin d,
-    // with S = s_head + s_rest, C = c_head + c_rest: the heads have 26 bits, so
-    // that Dekker's form needs only the halves of d. Either form gives each
-    // head's product with d as a part added to the head exactly (fast_two_sum:
+    // sin(t + r) = S cos r + C sin r, cos(t + r) = C cos r - S sin r, with
+    // S = s_head + s_rest, C = c_head + c_rest: the heads have 26 bits, so
+    // that Dekker's form needs only the halves of s. Either form gives each
+    // head's product with s as a part added to the head exactly (fast_two_sum:
     // the table's head is 0 or larger than it) and an exact rest, within a
     // smaller bound in the fused form than in Dekker's: the error bound holds
     // for both.
-    const tables::SinCosEntry& e = tables::sin_cos[static_cast<std::size_t>(j)];
-    const double s = e.sin.hi + e.sin.lo;
-    const double c = e.cos.hi + e.cos.lo;
-    const typename Products::Multiplier by_d = Products::multiplier(d);
-    const Double2 cos_d = by_d.times(e.cos.hi);
-    const Double2 sin_d = by_d.times(e.sin.hi);
-    // The tails: the small parts (below 2^-27 of the result) are summed while
+    const double sin_t = t.sin.hi + t.sin.lo;
+    const double cos_t = t.cos.hi + t.cos.lo;
+    const typename Products::Multiplier by_s = Products::multiplier(s);
+    const Double2 cos_s = by_s.times(t.cos.hi);
+    const Double2 sin_s = by_s.times(t.sin.hi);
+    // The tails: the small parts (below 2^-26 of the result) are summed while
     // the polynomials are still being worked out, and the polynomials' terms
-    // (up to 2^-19) come last; every partial sum stays below the largest
-    // bound, so no rounding weighs more than in any other order.
-    const Double2 sin_head = fast_two_sum(e.sin.hi, cos_d.hi);
-    const double sin_small = (sin_head.lo + cos_d.lo) + (e.sin.lo + e.cos.lo * d);
-    const double sin_tail = sin_small + (s * cos_less_one + c * sin_less_d);
-    const Double2 cos_head = fast_two_sum(e.cos.hi, -sin_d.hi);
-    const double cos_small = (cos_head.lo - sin_d.lo) + (e.cos.lo - e.sin.lo * d);
-    const double cos_tail = cos_small + (c * cos_less_one - s * sin_less_d);
+    // (up to 2^-17) come last.
+    const Double2 sin_head = fast_two_sum(t.sin.hi, cos_s.hi);
+    const double sin_small = (sin_head.lo + cos_s.lo) + (t.sin.lo + t.cos.lo * s);
+    const double sin_tail = sin_small + (sin_t * cos_less_one + cos_t * sin_less_s);
+    const Double2 cos_head = fast_two_sum(t.cos.hi, -sin_s.hi);
+    const double cos_small = (cos_head.lo - sin_s.lo) + (t.cos.lo - t.sin.lo * s);
+    const double cos_tail = cos_small + (cos_t * cos_less_one - sin_t * sin_less_s);
     return {{sin_head.hi, sin_tail}, {cos_head.hi, cos_tail}};
 }
-
-inline Double2 scaled(const Double2& v, double sign) { return {sign * v.hi, sign * v.lo}; }
 
 inline bool rounded(const Double2& v, double& result) {
     return detail::rounds_surely(v.hi, v.lo, relative_error * magnitude(v.hi), result);
 }
 
-// sin and cos of x when the fast evaluation rounds them with certainty: true,
-// and the values in out. Straight-line code up to the answer: the signs of
-// a run's headings are random, and a branch on them would be mispredicted.
+// sin and cos of n pi/512 + s + lo when the fast evaluation rounds them with
+// certainty: true, and the values in out. Straight-line code up to the
+// answer: the signs and places of a run's headings are random, and a branch
+// on them would be mispredicted.
+template <class Products>
+[[gnu::always_inline]] inline bool evaluated(const Reduced& r, SinCos& out) {
+    const Pairs p = sin_cos_near<Products>(turned(r.n), r.s, r.lo);
+    const bool sin_sure = rounded(p.sin, out.sin);
+    const bool cos_sure = rounded(p.cos, out.cos);
+    return (magnitude(r.s) >= smallest_reduced) & sin_sure & cos_sure;
+}
+
 template <class Products>
 [[gnu::always_inline]] inline bool sin_cos_fast(double x, SinCos& out) {
     const double size = magnitude(x);
-    const bool in_range = size >= tiny && size < fast_limit;  // false for NaN
-    const Reduced r = reduce(x);
-    const double r_sign = std::copysign(1.0, r.hi);
-    const Pairs p = sin_cos_near<Products>(r_sign * r.hi, r_sign * r.lo);
-    // sin and cos of x = r + k pi/2: k odd swaps them, and the signs follow k.
-    const std::array<Double2, 2> of_r = {scaled(p.sin, r_sign), p.cos};
-    const std::size_t swap = static_cast<std::size_t>(r.k & 1u);
-    const double sin_sign = 1.0 - static_cast<double>(r.k & 2u);
-    const double cos_sign = 1.0 - static_cast<double>((r.k + 1u) & 2u);
-    const bool sin_sure = rounded(scaled(of_r[swap], sin_sign), out.sin);
-    const bool cos_sure = rounded(scaled(of_r[1 - swap], cos_sign), out.cos);
-    return in_range & (magnitude(r.hi) >= smallest_reduced) & sin_sure & cos_sure;
+    if (size < near_limit) {  // every argument of a run; false for NaN
+        return (size >= tiny) & evaluated<Products>(reduce_near(x, 0.0), out);
+    }
+    if (!(size < fast_limit)) {
+        return false;
+    }
+    const Quarter quarter = reduce_to_quarter(x);
+    Reduced r = reduce_near(quarter.hi, quarter.lo);
+    r.n += quarter.k * tables::sin_cos_entries;
+    return (magnitude(quarter.hi) >= smallest_reduced) & evaluated<Products>(r, out);
 }
 
 // The arguments the fast evaluation leaves.

@@ -41,8 +41,7 @@ constexpr double near_limit = 8.0;
 constexpr double fast_limit = 0x1p20;
 // A reduced argument this close to 0 (with n != 0) has lost too many bits.
 constexpr double smallest_reduced = 0x1p-28;
-// The fast path's relative error, with room (see the bound at the end of
-// sin_cos_near).
+// The fast path's relative error, with room: the bound above rounded().
 constexpr double relative_error = 0x1p-66;
 // round_magic's addition and subtraction rounds a double below 2^51 to an
 // integer, which sits in the low bits of the sum's significand, in two's
@@ -123,10 +122,12 @@ struct Pairs {
 template <class Products>
 [[gnu::always_inline]] inline Pairs sin_cos_near(const Turned& t, double s, double lo) {
     const double s2 = s * s;
-    // cos(s + lo) - 1 and sin(s + lo) - s, each to well below 2^-70 of 1 and of s.
-    const double q = s2 * (-0.5 + s2 * (1.0 / 24.0 - s2 * (1.0 / 720.0)));
-    const double cos_less_one = q - s * lo;
-    const double sin_less_s = s * s2 * (-1.0 / 6.0 + s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0))) + lo;
+    const double s3 = s * s2;
+    // cos(s + lo) - 1 and sin(s + lo) - s, their leading terms added last,
+    // so that each is rounded about once (the short waits too: a frame waits
+    // for these).
+    const double cos_less_one = -0.5 * s2 + (s2 * s2 * (1.0 / 24.0 - s2 * (1.0 / 720.0)) - s * lo);
+    const double sin_less_s = s3 * (-1.0 / 6.0) + (s3 * s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0)) + lo);
 
     // sin(t + r) = S cos r + C sin r, cos(t + r) = C cos r - S sin r, with
     // S = s_head + s_rest, C = c_head + c_rest: the heads have 26 bits, so
@@ -140,18 +141,42 @@ template <class Products>
     const typename Products::Multiplier by_s = Products::multiplier(s);
     const Double2 cos_s = by_s.times(t.cos.hi);
     const Double2 sin_s = by_s.times(t.sin.hi);
-    // The tails: the small parts (below 2^-26 of the result) are summed while
-    // the polynomials are still being worked out, and the polynomials' terms
-    // (up to 2^-17) come last.
+    // The tails: the small parts (below 2^-25 of the result) first, then the
+    // sine's polynomial term (below 2^-27), the cosine's (below 2^-17) last.
     const Double2 sin_head = fast_two_sum(t.sin.hi, cos_s.hi);
     const double sin_small = (sin_head.lo + cos_s.lo) + (t.sin.lo + t.cos.lo * s);
-    const double sin_tail = sin_small + (sin_t * cos_less_one + cos_t * sin_less_s);
+    const double sin_tail = (sin_small + cos_t * sin_less_s) + sin_t * cos_less_one;
     const Double2 cos_head = fast_two_sum(t.cos.hi, -sin_s.hi);
     const double cos_small = (cos_head.lo - sin_s.lo) + (t.cos.lo - t.sin.lo * s);
-    const double cos_tail = cos_small + (cos_t * cos_less_one - sin_t * sin_less_s);
+    const double cos_tail = (cos_small - sin_t * sin_less_s) + cos_t * cos_less_one;
     return {{sin_head.hi, sin_tail}, {cos_head.hi, cos_tail}};
 }
 
+// The error bound. Write u = 2^-53, R = A cos r + B sin r the exact value
+// (A, B = S, C for the sine, C, -S for the cosine), and sigma = pi/1024
+// (1 + 10^-12) + 2^-40 = 2^-8.348 for the largest |s|. Where A != 0, the
+// table point lies at least pi/512 from where A vanishes, so |R| >=
+// sin(pi/512 - sigma) = 2^-8.348 and |A| <= 2 |R|; where A = 0 (t a
+// multiple of pi/2 and B = +-1), |R| >= |s| (1 - 2^-17). Summing the
+// errors, each to first order in u with the next orders in the figures'
+// rounding up:
+// - cos_less_one: s2 (u), the last addition (u), the inner terms (10^-5 u)
+//   and the Taylor terms left out (s^8/8!, 0.0004 u): 2.0005 u s^2/2; times
+//   A, with the rounding of A to one double, the product and the tail's
+//   last addition: 5.0005 u |A| s^2/2 <= 10.001 u sigma^2/2 |R| = 2^-67.374 |R|.
+// - sin_less_s: s2 and s3 (2 u), 1/6 and the product (2 u), the addition
+//   (u), the first order in lo, |lo| (1 - cos s) <= 3 u |s|^3/6 with |lo| <=
+//   u |s| + 2^-83, and the Taylor terms left out: 8.0002 u |s|^3/6; times B
+//   (2 u) and the two additions of the tail: 12.0003 u |s|^3/6 <= 2^-68.697 |R|.
+// - the table (each rest to u of 2^-26 of its value), the small parts and
+//   their sums: 2^-79 (5 |A| + 10 |s|) <= 2^-74.678 |R|.
+// - the reduction: 2^-96.4 where A != 0; with A = 0, where only its
+//   rounding of lo counts, 2^-104 of |s|, and the pi/2 step's 2^-104 of its
+//   result (its exact parts leave the roundings of lo and k c4, and
+//   k (pi/2 - c1 - c2 - c3 - c4) < 2^-137): below 2^-88 |R| in all.
+// Together below 2^-66.88 |R|, and where A = 0 below 2^-68.68 |R|; 2^-66
+// |hi| leaves room for the rounding of lo +- err in rounds_surely and for
+// hi against R.
 inline bool rounded(const Double2& v, double& result) {
     return detail::rounds_surely(v.hi, v.lo, relative_error * magnitude(v.hi), result);
 }

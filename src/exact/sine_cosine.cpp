@@ -197,7 +197,8 @@ template <class Products>
 [[gnu::always_inline]] inline bool sin_cos_fast(double x, SinCos& out) {
     const double size = magnitude(x);
     if (size < near_limit) {  // every argument of a run; false for NaN
-        return (size >= tiny) & evaluated<Products>(reduce_near(x, 0.0), out);
+        const bool sure = evaluated<Products>(reduce_near(x, 0.0), out);
+        return sure & (size >= tiny);
     }
     if (!(size < fast_limit)) {
         return false;
@@ -205,7 +206,8 @@ template <class Products>
     const Quarter quarter = reduce_to_quarter(x);
     Reduced r = reduce_near(quarter.hi, quarter.lo);
     r.n += quarter.k * tables::sin_cos_entries;
-    return (magnitude(quarter.hi) >= smallest_reduced) & evaluated<Products>(r, out);
+    const bool sure = evaluated<Products>(r, out);
+    return sure & (magnitude(quarter.hi) >= smallest_reduced);
 }
 
 // The arguments the fast evaluation leaves.

@@ -197,8 +197,8 @@ template <class Products>
 [[gnu::always_inline]] inline bool sin_cos_fast(double x, SinCos& out) {
     const double size = magnitude(x);
     if (size < near_limit) {  // every argument of a run; false for NaN
-        const bool sure = evaluated<Products>(reduce_near(x, 0.0), out);
-        return sure & (size >= tiny);
+        // (Below tiny, s = x is below smallest_reduced too.)
+        return evaluated<Products>(reduce_near(x, 0.0), out);
     }
     if (!(size < fast_limit)) {
         return false;

@@ -52,6 +52,45 @@ TEST(ExactMath, SlowPathAgreesWithTheFastOne) {
     }
 }
 
+// Where the fast sine and cosine's reduction is closest to its limits:
+// doubles at and near the multiples of pi/2 and of the table's step pi/512
+// (the reduced argument small, the place on the turn at each quarter), and
+// either side of the argument size from which the reduction first takes
+// multiples of pi/2.
+std::vector<double> reduction_edges() {
+    std::mt19937_64 g(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double half_pi = 1.5707963267948966;
+    const double step = half_pi / 256.0;
+    std::vector<double> out;
+    for (int k = -8; k <= 8; ++k) {
+        for (int e = 12; e <= 60; e += 4) {
+            out.push_back(k * half_pi + unit(g) * std::ldexp(1.0, -e));
+            out.push_back(k * 205887.0 * half_pi + unit(g) * std::ldexp(1.0, -e));  // k pi/2 near 2^20
+        }
+    }
+    for (int i = 0; i < 2000; ++i) {
+        // Closest to a multiple of pi/2 where the fast path still answers.
+        const double k = static_cast<double>(static_cast<int>(g() % 11) - 5);
+        out.push_back(k * half_pi + unit(g) * std::ldexp(1.0, -22 - static_cast<int>(g() % 6)));
+        const double n = std::floor(unit(g) * 1400.0);
+        out.push_back(n * step + unit(g) * std::ldexp(1.0, -static_cast<int>(g() % 48) - 10));
+        out.push_back(unit(g) * 32.0);
+    }
+    return out;
+}
+
+TEST(ExactMath, SlowPathAgreesAtTheReductionsEdges) {
+    for (const double x : reduction_edges()) {
+        if (std::fabs(x) >= 0x1p-27) {
+            const exact::SinCos fast = exact::sin_cos(x);
+            const exact::SinCos slow = exact::detail::slow_sin_cos(x);
+            ASSERT_EQ(bits_of(fast.sin), bits_of(slow.sin)) << std::hexfloat << x;
+            ASSERT_EQ(bits_of(fast.cos), bits_of(slow.cos)) << std::hexfloat << x;
+        }
+    }
+}
+
 TEST(ExactMath, SinAndCosAreTheHalvesOfSinCos) {
     // Among them inputs for the slow path, the edges and NaN.
     std::vector<double> xs = arguments();

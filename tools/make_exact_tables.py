@@ -100,7 +100,8 @@ def main():
         hi, lo = pair(value)
         w(f"const Pair {name} = {{{hexf(hi)}, {hexf(lo)}}};")
     w("")
-    w(f"// sin(i pi / {SIN_COS_PARTS}) and cos(i pi / {SIN_COS_PARTS}), each as a head of 26 bits and the rest.")
+    w(f"// sin(i pi / {SIN_COS_PARTS}) and cos(i pi / {SIN_COS_PARTS}), each as a head of 26 bits"
+      " and the rest.")
     w(f"const std::array<SinCosEntry, {SIN_COS_ENTRIES}> sin_cos = {{{{")
     for i in range(SIN_COS_ENTRIES):
         a = i * pi / SIN_COS_PARTS

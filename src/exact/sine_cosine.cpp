@@ -104,7 +104,8 @@ struct Turned {
 };
 
 inline Turned turned(std::uint64_t n) {
-    const tables::SinCosEntry& e = tables::sin_cos[static_cast<std::size_t>(n % tables::sin_cos_entries)];
+    const std::size_t place = static_cast<std::size_t>(n % tables::sin_cos_entries);
+    const tables::SinCosEntry& e = tables::sin_cos[place];
     const std::uint64_t quarter = n / tables::sin_cos_entries;
     const std::size_t swap = static_cast<std::size_t>(quarter & 1u);
     const std::uint64_t sin_sign = (quarter & 2u) << 62;
@@ -127,7 +128,8 @@ template <class Products>
     // so that each is rounded about once (the short waits too: a frame waits
     // for these).
     const double cos_less_one = -0.5 * s2 + (s2 * s2 * (1.0 / 24.0 - s2 * (1.0 / 720.0)) - s * lo);
-    const double sin_less_s = s3 * (-1.0 / 6.0) + (s3 * s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0)) + lo);
+    const double sin_less_s =
+        s3 * (-1.0 / 6.0) + (s3 * s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0)) + lo);
 
     // sin(t + r) = S cos r + C sin r, cos(t + r) = C cos r - S sin r, with
     // S = s_head + s_rest, C = c_head + c_rest: the heads have 26 bits, so

@@ -66,7 +66,8 @@ std::vector<double> reduction_edges() {
     for (int k = -8; k <= 8; ++k) {
         for (int e = 12; e <= 60; e += 4) {
             out.push_back(k * half_pi + unit(g) * std::ldexp(1.0, -e));
-            out.push_back(k * 205887.0 * half_pi + unit(g) * std::ldexp(1.0, -e));  // k pi/2 near 2^20
+            // k pi/2 near 2^20
+            out.push_back(k * 205887.0 * half_pi + unit(g) * std::ldexp(1.0, -e));
         }
     }
     for (int i = 0; i < 2000; ++i) {

@@ -125,8 +125,8 @@ template <class Products>
     const double s2 = s * s;
     const double s3 = s * s2;
     // cos(s + lo) - 1 and sin(s + lo) - s, their leading terms added last,
-    // so that each is rounded about once (the short waits too: a frame waits
-    // for these).
+    // so that each is rounded about once, and each a short chain of
+    // operations: a frame waits for them.
     const double cos_less_one = -0.5 * s2 + (s2 * s2 * (1.0 / 24.0 - s2 * (1.0 / 720.0)) - s * lo);
     const double sin_less_s =
         s3 * (-1.0 / 6.0) + (s3 * s2 * (1.0 / 120.0 - s2 * (1.0 / 5040.0)) + lo);

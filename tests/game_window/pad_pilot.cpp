@@ -7,8 +7,8 @@
 // P is the display rectangle that shows the game's screen, as for
 // game_x_helper. The pilot steers to the ring until it is taken (gone from
 // where it was, with the marker on it), then straight out from the arena's
-// centre until the marker is gone (the results screen), and lets go of the
-// stick. It prints "ring X Y taken with the marker at MX MY" and exits 0;
+// centre until the marker is gone or stands still (the results screen), and
+// lets go of the stick. It prints "ring X Y taken with the marker at MX MY" and exits 0;
 // 1 when the marker is lost before the ring is taken (a capture) or the time
 // runs out; 2 for a usage fault.
 #include <X11/Xlib.h>
@@ -32,7 +32,11 @@ constexpr int centre_x = 320;
 constexpr int centre_y = 240;
 constexpr int ring_box = 16;  // a ring's outline, radius 7, fits in 15 x 15
 constexpr int taken_within = 12;  // the marker this near the ring's centre when it goes
-constexpr auto marker_lost_after = std::chrono::milliseconds(400);
+constexpr auto out_still_after = std::chrono::milliseconds(400);
+// Steered, the marker moves at least a pixel in this time (at the slowest
+// offset, 24 pixels, a pixel in about 80 ms); standing still longer, the run
+// has ended (a capture: the results screen shows the last frame).
+constexpr auto marker_still_after = std::chrono::milliseconds(1000);
 
 struct Seen {
     bool marker = false;
@@ -115,16 +119,16 @@ private:
 // time runs out first.
 bool take_ring(Capture& capture, Stick& stick, Clock::time_point give_up) {
     Seen aim;
-    auto marker_seen = Clock::now();
+    auto moved = Clock::now();
     while (Clock::now() < give_up) {
         const Seen now = look(capture);
-        if (now.marker) {
-            marker_seen = Clock::now();
+        if (now.marker && (now.marker_x != aim.marker_x || now.marker_y != aim.marker_y)) {
+            moved = Clock::now();
             aim.marker = true;
             aim.marker_x = now.marker_x;
             aim.marker_y = now.marker_y;
-        } else if (Clock::now() - marker_seen > marker_lost_after) {
-            std::printf("the marker is gone before the ring was taken\n");
+        } else if (Clock::now() - moved > marker_still_after) {
+            std::printf("the marker stood still or went before the ring was taken\n");
             return false;
         }
         // Gone, or a new one far from it: a few pixels cut by an erase are no take.
@@ -153,13 +157,16 @@ bool take_ring(Capture& capture, Stick& stick, Clock::time_point give_up) {
     return false;
 }
 
-// Straight out from the centre, until the marker is gone.
+// Straight out from the centre, until the marker is gone or stands still
+// (the results screen shows the run's last frame under its text).
 void steer_out(Capture& capture, Stick& stick, Clock::time_point give_up) {
-    auto marker_seen = Clock::now();
-    while (Clock::now() < give_up && Clock::now() - marker_seen < marker_lost_after) {
+    auto moved = Clock::now();
+    Seen last;
+    while (Clock::now() < give_up && Clock::now() - moved < out_still_after) {
         const Seen now = look(capture);
-        if (now.marker) {
-            marker_seen = Clock::now();
+        if (now.marker && (now.marker_x != last.marker_x || now.marker_y != last.marker_y)) {
+            moved = Clock::now();
+            last = now;
             stick.push(now.marker_x - centre_x, now.marker_y - centre_y, 240.0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

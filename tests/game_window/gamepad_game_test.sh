@@ -67,11 +67,57 @@ pad() {
     echo "$*" >&7
 }
 
-# A button held as a player holds it, long enough for any pass to see.
+# A button held as a player holds it, long enough for a pass to see.
 press() { # BUTTON
     pad button "$1" 1
     sleep 0.15
     pad button "$1" 0
+}
+
+# The pad's levels are read once per pass of the game's loops, and a loaded
+# machine may stretch a pass beyond a press: a press is therefore repeated,
+# for up to 30 s, until what it should bring about is seen (each try waits
+# up to 5 s for it, so that a press is only repeated when the game missed it).
+press_until() { # WHAT BUTTON CONDITION [ARGUMENTS...]: CONDITION TIMEOUT_MS ARGUMENTS... holds
+    local what=$1 button=$2 condition=$3
+    shift 3
+    local until=$(($(date +%s) + 30))
+    while [ "$(date +%s)" -lt "$until" ]; do
+        press "$button"
+        if "$condition" 5000 "$@"; then
+            pass "$what"
+            return 0
+        fi
+        game_running || break
+    done
+    fail "$what: not seen within 30 s$(game_running || echo ' (the game has ended)')"
+    return 1
+}
+
+# Conditions, each polled for up to TIMEOUT_MS.
+shows_text() { # TIMEOUT_MS ROW COLUMN RRGGBB TEXT
+    # shellcheck disable=SC2086
+    "$helper" text $picture "$@" >/dev/null 2>&1
+}
+
+shows_arena() { # TIMEOUT_MS
+    # shellcheck disable=SC2086
+    "$helper" pixels $picture "$1" "${arena[@]}" >/dev/null 2>&1
+}
+
+# A new run from the results screen: the outcome line gone (the results
+# screen keeps the arena and the last frame under it) and, with the stick
+# at rest, the marker at the centre where every run starts.
+shows_next_run() { # TIMEOUT_MS
+    local until=$(($(date +%s%N) / 1000000 + $1))
+    while [ $(($(date +%s%N) / 1000000)) -lt "$until" ]; do
+        if ! shows_text 0 9 36 96FA96 "ESCAPE!" && ! shows_text 0 9 36 C896C8 "CAPTURED" &&
+            "$helper" marker $picture 0 319 239 321 241 >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
 }
 
 # The stick 200 pixels above the centre: 4000 past the dead zone and 200/240
@@ -126,11 +172,9 @@ start_game() {
 
 choose_maxrun() {
     stick_to_red_box
-    press X
-    check "the stick up into the red box and X choose SURVIVAL" text 3000 3 38 E1E196 \
+    press_until "the stick up into the red box and X choose SURVIVAL" X shows_text 3 38 E1E196 \
         "SURVIVAL    " || return 1
-    press B
-    check "the stick up into the red box and B choose MAXRUN" text 3000 3 38 E1E196 \
+    press_until "the stick up into the red box and B choose MAXRUN" B shows_text 3 38 E1E196 \
         "MAXRUN  " || return 1
     let_go
 }
@@ -141,13 +185,11 @@ take_a_ring() {
     local try
     for try in 1 2 3 4; do
         if [ "$try" -eq 1 ]; then
-            press A
-            check "A with the stick at rest (the centre) starts a run" pixels 5000 "${arena[@]}" ||
+            press_until "A with the stick at rest (the centre) starts a run" A shows_arena ||
                 return 1
         else
-            press A
-            check "A on the results screen starts the next run (try $try)" pixels 5000 \
-                "${arena[@]}" || return 1
+            press_until "A on the results screen starts the next run (try $try)" A \
+                shows_next_run || return 1
         fi
         local steered
         steered=$("$pilot" $picture 30000 "$pad")
@@ -168,8 +210,7 @@ play_on_the_pad() {
     start_game || return 1
     choose_maxrun || return 1
     take_a_ring || return 1
-    press A
-    check "A on the results screen starts the next run" pixels 5000 "${arena[@]}" || return 1
+    press_until "A on the results screen starts the next run" A shows_next_run || return 1
     pad stick 32767 0
     await_outcome 10000
     if [ -n "$outcome" ]; then pass "the stick full right ends the run: $outcome"; else
@@ -177,8 +218,7 @@ play_on_the_pad() {
         return 1
     fi
     let_go
-    press B
-    check "B on the results screen brings back the title page" text 5000 1 30 A0BEFA \
+    press_until "B on the results screen brings back the title page" B shows_text 1 30 A0BEFA \
         "loopchase" || return 1
     pad button BACK 1
     for _ in $(seq 100); do

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Measures the browser build: the site's sizes after gzip, the start in
 headless Chromium (from the network, and with none from the service
-worker's cache), the frame period and the renderer's CPU during a run,
-and the WebAssembly replay program's speed beside the native one's on the
-same script. Prints one line per figure:
+worker's cache), what a first visit fetches (the page's and its service
+worker's requests, as the server saw them), the time from a tap on the
+title page to the run's first frame on the canvas, the frame period and
+the renderer's CPU during a run, and the WebAssembly replay program's
+speed beside the native one's on the same script. Prints one line per
+figure:
 
     figure NAME VALUE UNIT
 
@@ -15,12 +18,14 @@ Targets are reported by the caller, never enforced here.
 
 import argparse
 import gzip
+import math
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 sys.dont_write_bytecode = True
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -30,6 +35,7 @@ from browser_support import LEFT, RIGHT, Browser, Server  # noqa: E402
 
 START_LOADS = 5
 RUN_SECONDS = 3.0
+TAPS = 24
 
 
 def figure(name, value, unit):
@@ -95,6 +101,118 @@ def offline_start_ms(browser, address):
     finally:
         browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+# A first visit ---------------------------------------------------------------
+
+def site_file(site, request_path):
+    """The site's file a request path names ("/" and folders: index.html)."""
+    path = urllib.parse.unquote(urllib.parse.urlsplit(request_path).path).lstrip("/")
+    if path == "" or path.endswith("/"):
+        path += "index.html"
+    return os.path.join(site, path)
+
+
+def await_quiet(path, quiet_seconds, timeout):
+    """Waits until the file has not grown for quiet_seconds."""
+    until = time.monotonic() + timeout
+    size, since = -1, time.monotonic()
+    while time.monotonic() < until:
+        now = os.path.getsize(path)
+        if now != size:
+            size, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet_seconds:
+            return
+        time.sleep(0.05)
+
+
+def first_visit_loads(site):
+    """The successful requests of a first visit in a fresh profile, up to the
+    moment the service worker keeps the page and the server has been quiet
+    for a second: the page's own fetches and the worker's filling of its
+    cache (which fetches the page's files once more)."""
+    with tempfile.TemporaryDirectory(prefix="loopchase-web-visit-") as work:
+        log = os.path.join(work, "requests.log")
+        server = Server(site, log=log)
+        browser = None
+        try:
+            browser = Browser()
+            browser.driver.get(server.address)
+            kept = browser.await_condition("kept", lambda: browser.run(
+                "return navigator.serviceWorker.controller !== null"), 10)
+            if not kept:
+                raise RuntimeError("no service worker took the page within 10 s")
+            await_quiet(log, 1.0, 10)
+        finally:
+            if browser is not None:
+                browser.quit()
+            server.stop()
+        with open(log, encoding="utf-8") as f:
+            requests = [line.split(" ", 1) for line in f.read().splitlines()]
+    return [site_file(site, path) for code, path in requests if code == "200"]
+
+
+# Tap to run --------------------------------------------------------------------
+
+# Put into the page before its own scripts: from the first touchstart, the ms
+# until the first put onto the canvas after which the run's arena outline is
+# there and the title page's red box is gone (window.runDrawnAfter).
+WATCH_TAP = """
+(() => {
+  let tappedAt;
+  addEventListener('touchstart', (e) => { if (tappedAt === undefined) tappedAt = e.timeStamp; }, true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function () {
+    put.apply(this, arguments);
+    if (tappedAt === undefined || window.runDrawnAfter !== undefined) return;
+    const at = (x, y) => this.getImageData(x, y, 1, 1).data;
+    const green = (d) => d[0] === 0 && d[1] >= 200 && d[2] === 0;
+    if ([at(320, 0), at(80, 240), at(560, 240)].filter(green).length >= 2 && at(1, 30)[0] === 0)
+      window.runDrawnAfter = performance.now() - tappedAt;
+  };
+})();
+"""
+
+
+def tap_to_run_ms(address):
+    """A tap (touch down and up at once) below the green line on a freshly
+    loaded title page, TAPS times: the ms from the tap to the run's first
+    frame on the canvas."""
+    browser = Browser()
+    try:
+        driver = browser.driver
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        driver.execute_cdp_cmd("Emulation.setEmitTouchEventsForMouse", {"enabled": False})
+        for source in (WATCH_TITLE_PAGE, WATCH_TAP):
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        # The service worker takes the page at the first visit: taps begin
+        # once it has, so that no page is taken over under a tap.
+        driver.get(address)
+        if not browser.await_condition("kept", lambda: browser.run(
+                "return navigator.serviceWorker.controller !== null"), 10):
+            raise RuntimeError("no service worker took the page within 10 s")
+        times = []
+        for _ in range(TAPS):
+            driver.get(address)
+            if browser.await_condition("title page", lambda: browser.run("return window.titlePageAt"), 10) is None:
+                raise RuntimeError("no title page within 10 s")
+            time.sleep(0.3)  # the title page's loop under way
+            x, y = browser.page_position(320, 300)
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchStart", "touchPoints": [{"x": x, "y": y, "id": 0}]})
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            after = browser.await_condition("run", lambda: browser.run("return window.runDrawnAfter"), 5)
+            if after is None:
+                raise RuntimeError(f"tap {len(times) + 1} of {TAPS} started no run within 5 s")
+            times.append(after)
+        return times
+    finally:
+        browser.quit()
+
+
+def nearest_rank(values, share):
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
 
 
 # A run -----------------------------------------------------------------------
@@ -196,9 +314,19 @@ def main():
     site = [os.path.join(folder, name) for folder, _, names in os.walk(args.site) for name in names]
     figure("web_site_kb", f"{sum(gzip_kb(path) for path in site):.1f}", "KiB")
 
+    loaded = first_visit_loads(args.site)
+    figure("web_first_visit_requests", len(loaded), "requests")
+    figure("web_first_visit_files", len(set(loaded)), "files")
+    figure("web_first_visit_gzip_kb", f"{sum(gzip_kb(path) for path in set(loaded)):.1f}", "KiB")
+    figure("web_first_visit_served_kb", f"{sum(os.path.getsize(path) for path in loaded) / 1024:.1f}", "KiB")
+
     server = Server(args.site)
     browser = None
     try:
+        taps = tap_to_run_ms(server.address)
+        figure("web_tap_to_run_median_ms", f"{statistics.median(taps):.1f}", "ms")
+        figure("web_tap_to_run_p90_ms", f"{nearest_rank(taps, 0.9):.1f}", "ms")
+        figure("web_tap_to_run_taps", len(taps), "taps")
         browser = Browser()
         figure("web_start_ms", f"{start_ms(browser, server.address):.0f}", "ms")
         figure("web_start_offline_ms", f"{offline_start_ms(browser, server.address):.0f}", "ms")

@@ -109,6 +109,26 @@ inline int poll_until(Display* display, const Picture& picture, const ScreenArea
     }
 }
 
+// The marker: a plus of five pixels of its light blue.
+inline constexpr unsigned marker_colour = 0xA0BEFAu;
+
+// Finds the first marker centre in `wanted` (which lies at least one pixel
+// inside the capture's area), row by row.
+inline bool find_marker_in(const Capture& capture, const ScreenArea& wanted, int& found_x, int& found_y) {
+    const unsigned want = quantised(marker_colour);
+    const auto lit = [&](int x, int y) { return quantised(capture.at(x, y)) == want; };
+    for (int y = wanted.y1; y <= wanted.y2; ++y) {
+        for (int x = wanted.x1; x <= wanted.x2; ++x) {
+            if (lit(x, y) && lit(x - 1, y) && lit(x + 1, y) && lit(x, y - 1) && lit(x, y + 1)) {
+                found_x = x;
+                found_y = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 inline std::string colour_text(unsigned rgb) {
     char text[16];
     std::snprintf(text, sizeof text, "%06X", rgb);

@@ -43,8 +43,6 @@ namespace {
 
 using namespace game_x;
 
-constexpr unsigned marker_colour = 0xA0BEFAu;
-
 // Glyphs read from the console font the text grid's character set comes from.
 struct Glyph {
     unsigned char code;
@@ -239,15 +237,8 @@ int find_marker(Display* display, char** arguments, int count) {
                     lit_pixels += lit(x, y) ? 1 : 0;
                 }
             }
-            for (int y = wanted.y1; y <= wanted.y2; ++y) {
-                for (int x = wanted.x1; x <= wanted.x2; ++x) {
-                    if (lit(x, y) && lit(x - 1, y) && lit(x + 1, y) && lit(x, y - 1) &&
-                        lit(x, y + 1)) {
-                        found_x = x;
-                        found_y = y;
-                        return true;
-                    }
-                }
+            if (find_marker_in(capture, wanted, found_x, found_y)) {
+                return true;
             }
             seen = "no marker there (" + std::to_string(lit_pixels) + " pixels of its colour)";
             return false;

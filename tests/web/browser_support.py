@@ -36,11 +36,12 @@ def widened(rgb):
 
 
 class Server:
-    """tools/web/serve.py on the folder, on a free port or the one given."""
+    """tools/web/serve.py on the folder, on a free port or the one given;
+    with `log`, each request's status and path go to that file."""
 
-    def __init__(self, folder, port=0):
-        self.process = subprocess.Popen([sys.executable, SERVE, "--port", str(port), folder],
-                                        stdout=subprocess.PIPE, text=True)
+    def __init__(self, folder, port=0, log=None):
+        command = [sys.executable, SERVE, "--port", str(port)] + (["--log", log] if log else []) + [folder]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         self.address = self.process.stdout.readline().strip()
         if not self.address.startswith("http://"):
             self.stop()

@@ -9,7 +9,9 @@ The stick pushed up to 200 pixels above the centre (0.12 + 0.88 * 200 / 240
 of its travel, past the dead zone of 0.12) puts the pointer in the red box,
 where B chooses MAXRUN (one chaser); let go, the pointer is at the centre,
 below the green line, where A starts a run; the left stick pushed right moves the marker right,
-pushed left moves it back left; Back (Select) ends play.
+pushed left moves it back left; the stick alone steers the marker to the ring and out of the
+arena (ESCAPE! after a ring; after a capture A on the results screen starts another run);
+Back (Select) ends play.
 """
 
 import os
@@ -20,7 +22,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from browser_support import Browser, Checks, Server  # noqa: E402
-from game_on_page import MODE_COLOUR, arena_shown, marker, shows_text, title_page_shown  # noqa: E402
+from game_on_page import (MODE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
+                          shows_text, title_page_shown)
 
 FAKE_PAD = (
     "window.testPad = {connected: true, mapping: 'standard', axes: [0, 0, 0, 0],"
@@ -40,6 +43,33 @@ def press(browser, index, held=0.15):
 
 def set_stick(browser, x, y):
     browser.run("window.testPad.axes[0] = arguments[0]; window.testPad.axes[1] = arguments[1];", x, y)
+
+
+def stick_axis(pixels):
+    """The axis that puts the pointer `pixels` from the centre: past the
+    dead zone of 0.12, the rest of the travel over 240 pixels."""
+    if pixels == 0:
+        return 0.0
+    return (0.12 + 0.88 * min(abs(pixels), 240) / 240) * (1 if pixels > 0 else -1)
+
+
+def steer_with_stick(browser, dx, dy):
+    set_stick(browser, stick_axis(dx), stick_axis(dy))
+
+
+def take_a_ring(browser, checks):
+    """The stick steers to the ring and out; a capture first means another
+    run, started with A on the results screen, up to three."""
+    for attempt in range(1, 4):
+        if collect_ring_and_escape(browser, steer=steer_with_stick):
+            checks.check(True, f"the stick steers the marker to the ring and out (run {attempt}): ESCAPE!")
+            return
+        set_stick(browser, 0.0, 0.0)
+        time.sleep(0.3)
+        press(browser, 0)
+        checks.require(browser.await_condition("run", lambda: arena_shown(browser), 5),
+                       "A on the results screen starts another run")
+    checks.check(False, "the stick took a ring and escaped in three runs")
 
 
 def marker_x_after(browser, seconds):
@@ -73,6 +103,7 @@ def play(browser, address, checks):
     left = marker_x_after(browser, 0.6)
     checks.check(right is not None and left is not None and left < right - 20,
                  f"the stick pushed left moves it back: {right} to {left}")
+    take_a_ring(browser, checks)
     set_stick(browser, 0.0, 0.0)
     press(browser, 8)
     ended = browser.await_condition("ended", lambda: browser.run(

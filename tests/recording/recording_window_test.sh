@@ -29,6 +29,7 @@ judge=$5
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
+source "$tests/game_in_x.sh"
 game_pid=
 
 clean_up_on_exit game_pid
@@ -36,58 +37,13 @@ clean_up_on_exit game_pid
 export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool python3
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 picture="0 0 640 480"
 
 # The game and its checks -----------------------------------------------------
 
-start_game() { # NAME DIRECTORY ARGUMENTS...
-    local name=$1 directory=$2
-    shift 2
-    mkdir -p "$directory"
-    (cd "$directory" && TMPDIR="$work/tmp" exec "$game" "$@" 2>"$work/$name.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
-    if [ -z "$window" ]; then
-        fail "$name: no window of the game appeared: $(cat "$work/$name.err")"
-        return 1
-    fi
-}
-
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-await_game_end() { # SECONDS; sets game_status
-    for _ in $(seq $(($1 * 10))); do
-        game_running || break
-        sleep 0.1
-    done
-    if game_running; then kill -KILL "$game_pid"; fi
-    wait "$game_pid"
-    game_status=$?
-    game_pid=
-}
-
-check() { # WHAT HELPER-COMMAND TIMEOUT_MS ARGUMENTS...
-    local what=$1 command=$2
-    shift 2
-    local result
-    # shellcheck disable=SC2086
-    if result=$("$helper" "$command" $picture "$@" 2>&1); then
-        pass "$what"
-        return 0
-    fi
-    fail "$what: $result"
-    return 1
-}
-
-click() { # BUTTON X Y
-    xdotool mousemove --sync "$2" "$3"
-    xdotool mousedown "$1"
-    sleep 0.1
-    xdotool mouseup "$1"
+# The game's temporary files (a watch's directory) where the test looks.
+start_game_with_work_tmp() { # NAME DIRECTORY ARGUMENTS...
+    TMPDIR="$work/tmp" start_game "$@"
 }
 
 # Clicks until the check holds (a loaded machine may miss a click).
@@ -107,8 +63,6 @@ click_until() { # WHAT BUTTON X Y HELPER-COMMAND ARGUMENTS...
     fail "$what"
     return 1
 }
-
-arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
 
 title_page() { # WHAT
     check "$1: the title" text 10000 1 30 A0BEFA "loopchase"
@@ -173,7 +127,7 @@ steer_ring_then_escape() {
 # is killed (SIGKILL) once its second run is under way.
 play_session() { # NAME DIRECTORY FILE [kill]
     local name=$1 directory=$2 file=$3 ending=${4:-}
-    start_game "$name" "$directory" --record "$file" || return 1
+    start_game_with_work_tmp "$name" "$directory" --record "$file" || return 1
     title_page "$name" || return 1
     # The page's loop running, and a while of it recorded: a click made
     # before its first reading counts there (a press between two readings
@@ -370,7 +324,7 @@ check_watch() {
         return 1
     }
     mkdir -p "$work/tmp"
-    start_game watch "$work/watching" --watch "$rec" || return 1
+    start_game_with_work_tmp watch "$work/watching" --watch "$rec" || return 1
     await_picture "--watch shows the title page as the replay's picture of it" "$work/title.digests" 20000 ||
         return 1
     "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
@@ -413,7 +367,7 @@ check_watch() {
     printf 'seed 1\nbest 0 2 0\n0 mouse 600 100 0\n500 mouse 610 100 0\n3000 mouse 600 100 0\n' \
         >"$work/short.script"
     python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(384) + struct.pack("<i", 2))' >"$work/best.dat"
-    start_game short-watch "$work/watching" --watch "$work/short.script" || return 1
+    start_game_with_work_tmp short-watch "$work/watching" --watch "$work/short.script" || return 1
     if cmp -s "$work/best.dat" "$work"/tmp/loopchase-watch-*/high.dat; then
         pass "--watch puts the script's best scores into its temporary high.dat"
     else
@@ -425,10 +379,6 @@ check_watch() {
     fi
 }
 
-end_game() {
-    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
-}
-
 # A session whose chaser catches the marker before the ring is played again
 # from the start, in a fresh directory, a few times at most.
 play_session_until_escape() { # NAME DIRECTORY FILE [kill]
@@ -438,7 +388,7 @@ play_session_until_escape() { # NAME DIRECTORY FILE [kill]
         play_session "$@"
         status=$?
         [ "$status" -ne 2 ] && return "$status"
-        end_game
+        kill_game
     done
     fail "$1: captured before the ring in every one of 5 sessions"
     return 1
@@ -446,13 +396,13 @@ play_session_until_escape() { # NAME DIRECTORY FILE [kill]
 
 start_x 640x480
 play_session_until_escape session "$work/session" "$work/session.lcr" && check_recording_replays && check_watch
-end_game
+kill_game
 play_session_until_escape killed "$work/killed" "$work/killed.lcr" kill && check_killed_recording
-end_game
+kill_game
 stop_x
 
 check_window_mode() {
-    start_game window-mode "$work/window-mode" --window || return 1
+    start_game_with_work_tmp window-mode "$work/window-mode" --window || return 1
     local geometry
     geometry=$(xdotool getwindowgeometry "$window")
     if [[ $geometry == *"Geometry: 640x480"* ]]; then
@@ -469,7 +419,7 @@ check_window_mode() {
 }
 start_x 1280x960
 check_window_mode
-end_game
+kill_game
 stop_x
 
 if [ "$failures" -ne 0 ]; then

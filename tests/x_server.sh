@@ -10,6 +10,10 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 fi
 
 work=$(mktemp -d)
+# Removed whichever way the shell ends, until the test sets its own clean-up
+# (clean_up_on_exit, or a trap of its own that ends with
+# stop_x_and_remove_work).
+trap 'rm -rf "$work"' EXIT
 x_pid=
 failures=0
 

@@ -63,6 +63,26 @@ click() { # BUTTON X Y [HOLD_SECONDS]
     xdotool mouseup "$1"
 }
 
+# Clicks, again and again for up to 30 s, until the helper check holds, then
+# reports the check. Each try polls the display for click_try_ms (3000 unless
+# the test sets it), so that a click is only repeated when the game missed
+# it; the click is click_with's (click unless the test sets it), at X, Y.
+click_until() { # WHAT BUTTON X Y HELPER-COMMAND HELPER-ARGUMENTS...
+    local what=$1 button=$2 x=$3 y=$4 command=$5
+    shift 5
+    local until=$(($(now_ms) + 30000))
+    while [ "$(now_ms)" -lt "$until" ]; do
+        "${click_with:-click}" "$button" "$x" "$y"
+        # shellcheck disable=SC2086
+        if "$helper" "$command" $picture "${click_try_ms:-3000}" "$@" >/dev/null 2>&1; then
+            pass "$what"
+            return 0
+        fi
+        game_running || break
+    done
+    check "$what" "$command" 0 "$@"
+}
+
 # The pixels of a run's arena outline, the title page gone (at 640 x 480).
 arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
 

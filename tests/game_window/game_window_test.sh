@@ -69,6 +69,9 @@ click_screen() { # BUTTON SCREEN_X SCREEN_Y
     sleep 0.1
     xdotool mouseup "$1"
 }
+# click_until's clicks at screen pixels, each seen to for up to 5 s.
+click_with=click_screen
+click_try_ms=5000
 
 # Checks of the display ------------------------------------------------------
 
@@ -100,26 +103,6 @@ expect_pixels() { # WHAT TIMEOUT_MS X,Y,COLOUR...
 expect_text() { # WHAT TIMEOUT_MS ROW COLUMN RRGGBB TEXT
     # shellcheck disable=SC2086
     expect "$1" text $picture "$2" "$3" "$4" "$5" "$6"
-}
-
-# Clicks, again and again for up to 30 s, until the helper check holds (each
-# try polls the display for up to 5 s, so that a click is only repeated when
-# the game missed it), then reports the check.
-click_until() { # WHAT BUTTON SCREEN_X SCREEN_Y HELPER-COMMAND HELPER-ARGUMENTS...
-    local what=$1 button=$2 x=$3 y=$4 command=$5
-    shift 5
-    local until=$(($(now_ms) + 30000))
-    while [ "$(now_ms)" -lt "$until" ]; do
-        click_screen "$button" "$x" "$y"
-        # shellcheck disable=SC2086
-        if "$helper" "$command" $picture 5000 "$@" >/dev/null 2>&1; then
-            pass "$what"
-            return 0
-        fi
-        game_running || break
-    done
-    # shellcheck disable=SC2086
-    expect "$what" "$command" $picture 0 "$@"
 }
 
 # Sets marker_x and marker_y to where the marker is found in the screen

@@ -15,24 +15,6 @@ start_game_with_work_tmp() { # NAME DIRECTORY ARGUMENTS...
     TMPDIR="$work/tmp" start_game "$@"
 }
 
-# Clicks until the check holds (a loaded machine may miss a click).
-click_until() { # WHAT BUTTON X Y HELPER-COMMAND ARGUMENTS...
-    local what=$1 button=$2 x=$3 y=$4 command=$5
-    shift 5
-    local until=$(($(now_ms) + 30000))
-    while [ "$(now_ms)" -lt "$until" ]; do
-        click "$button" "$x" "$y"
-        # shellcheck disable=SC2086
-        if "$helper" "$command" $picture 3000 "$@" >/dev/null 2>&1; then
-            pass "$what"
-            return 0
-        fi
-        game_running || break
-    done
-    fail "$what"
-    return 1
-}
-
 title_page() { # WHAT
     check "$1: the title" text 10000 1 30 A0BEFA "loopchase"
 }

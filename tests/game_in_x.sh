@@ -9,6 +9,13 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     exit 2
 fi
 
+game_pid=
+
+# SDL's start of D-Bus keeps a buffer it never frees: in a build with the
+# leak checker that is not the game's leak, and must not change its exit
+# status.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Running, and not just ended and waiting to be reaped.

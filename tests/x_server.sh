@@ -23,6 +23,15 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The test's end: its status says whether any check failed.
+finish_checks() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures checks failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
 need_tools() { # TOOL...
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null; then

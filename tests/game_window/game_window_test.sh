@@ -22,15 +22,9 @@ helper=$2
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
 source "$tests/game_in_x.sh"
-game_pid=
 cover_pid=
 
 clean_up_on_exit cover_pid game_pid
-
-# SDL's start of D-Bus keeps a buffer it never frees: in a build with the
-# leak checker that is not the game's leak, and must not change its exit
-# status.
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 need_tools Xvfb xdotool
 
@@ -381,8 +375,4 @@ play_twice_the_size
 kill_game
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

@@ -24,11 +24,9 @@ judge=$4
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
 source "$tests/game_in_x.sh"
-game_pid=
 
 clean_up_on_exit game_pid
 
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool python3
 
 picture="0 0 640 480"
@@ -157,5 +155,4 @@ start_x 640x480
 credits_session && check_credits_replay
 digit_session && check_digit_replay
 
-echo "$failures failures"
-[ "$failures" -eq 0 ]
+finish_checks

@@ -22,11 +22,8 @@ helper=$2
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
 source "$tests/game_in_x.sh"
-game_pid=
 
 clean_up_on_exit game_pid
-
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 need_tools Xvfb xdotool
 
@@ -168,8 +165,4 @@ x_server_dies run TERM 4
 
 quick_presses
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

@@ -31,11 +31,9 @@ tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
 source "$tests/game_in_x.sh"
 source "$tests/recording/recorded_session.sh"
-game_pid=
 
 clean_up_on_exit game_pid
 
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool python3
 
 picture="0 0 640 480"
@@ -269,8 +267,4 @@ check_window_mode
 kill_game
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

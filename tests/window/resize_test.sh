@@ -73,14 +73,8 @@ if await_size 1000 700; then
         "$client_x" "$client_y" 1000 700 $((client_x + 180)) $((client_y + 110)) 640 480
 fi
 
-ask quit
-wait "$check_pid"
-check_pid=
+stop_check
 stop_manager
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

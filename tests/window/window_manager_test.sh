@@ -102,14 +102,8 @@ expect_window "openbox back: Alt+Enter"
 switch 1
 expect_full_screen "openbox back: Alt+Enter again"
 
-echo quit >&"$check_in"
-wait "$check_pid"
-check_pid=
+stop_check
 stop_manager
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "directories.h"
+#include "exit_status.h"
 #include "options.h"
 #include "outcome.h"
 #include "output_files.h"
@@ -58,8 +59,6 @@ using replay::program;
 using replay::ScriptFile;
 using replay::game_screen;
 
-constexpr int status_not_written = 4;
-constexpr int status_out_of_memory = 5;
 constexpr std::int64_t default_limit_after_last_line_ns = 600'000LL * 1'000'000;
 
 replay::TraceCounters trace;
@@ -173,14 +172,15 @@ int play(int argc, char** argv) {
     ScriptFile first_reading(options.script_file, game_screen);
     std::unique_ptr<ScriptFile> second_reading;
     if (!replay::open_script(options, first_reading, second_reading, last_line_ns)) {
-        return first_reading.is_open() && !first_reading.failed() && !replay::refused_for_a_shot() ? replay::status_other_rules
-                                                                                   : replay::status_malformed;
+        const bool other_rules =
+            first_reading.is_open() && !first_reading.failed() && !replay::refused_for_a_shot();
+        return other_rules ? replay::status_other_rules : replay::status_malformed;
     }
     replay::OutputFile trace_file(nullptr, std::fclose);
     std::unique_ptr<replay::TracePipe> pipe;
     if (!options.trace_file.empty()) {
         if (!replay::open_trace(options, trace_file)) {
-            return 2;
+            return replay::status_malformed;
         }
         pipe = std::make_unique<replay::TracePipe>(trace_file.get());
         trace_pipe = pipe.get();
@@ -192,7 +192,7 @@ int play(int argc, char** argv) {
     replay::OutputFile summary_file(nullptr, std::fclose);
     replay::Directories directories;
     if (!replay::open_summary(options, summary_file) || !replay::enter_directories(options, directories)) {
-        return 2;
+        return replay::status_malformed;
     }
     replay::take_shots_in(directories);
 
@@ -231,7 +231,7 @@ int play(int argc, char** argv) {
     }
     replay::print_verdict(options, replay::has_checks() ? "passed" : "unchecked");
     if (!trace_written || !summary_written || replay::some_shot_not_written()) {
-        return status_not_written;
+        return replay::status_not_written;
     }
     return status;
 }
@@ -244,6 +244,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         static const char message[] = "loopchase-replay: out of memory\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
-        return status_out_of_memory;
+        return replay::status_out_of_memory;
     }
 }

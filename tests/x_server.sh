@@ -10,6 +10,10 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
 fi
 
 work=$(mktemp -d)
+# Removed whichever way the shell ends, until the test sets its own clean-up
+# (clean_up_on_exit, or a trap of its own that ends with
+# stop_x_and_remove_work).
+trap 'rm -rf "$work"' EXIT
 x_pid=
 failures=0
 
@@ -17,6 +21,15 @@ pass() { echo "ok   $*"; }
 fail() {
     echo "FAIL $*"
     failures=$((failures + 1))
+}
+
+# The test's end: its status says whether any check failed.
+finish_checks() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures checks failed"
+        exit 1
+    fi
+    echo "all checks passed"
 }
 
 need_tools() { # TOOL...

@@ -3,16 +3,17 @@
 // script_write.cpp).
 #include "platform/internal/script.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/internal/script_fields.h"
 
 namespace platform::script {
+
+// The words and numbers of a line, read as everywhere in the scripts.
+using namespace fields;
+
 namespace {
 
 struct KeyName {
@@ -34,107 +35,6 @@ constexpr KeyName key_names[] = {
     {"f7", 65},        {"f8", 66},        {"f9", 67},        {"f10", 68},     {"up", 72},
     {"left", 75},      {"right", 77},     {"down", 80},      {"f11", 87},     {"f12", 88},
 };
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-
-// The blank-separated words of a line, without allocating: the longest
-// event takes five words, so a sixth only says that there are more.
-class Words {
-public:
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    std::string_view operator[](std::size_t i) const { return words_[i]; }
-    void push_back(std::string_view word) {
-        if (count_ < words_.size()) {
-            words_[count_++] = word;
-        }
-    }
-
-private:
-    std::array<std::string_view, 6> words_{};
-    std::size_t count_ = 0;
-};
-
-Words split_words(std::string_view line) {
-    Words words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_blank(line[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-// Milliseconds as a decimal number with an optional fraction, to whole
-// nanoseconds rounded up (so "at or before the clock" stays exact).
-bool parse_time(std::string_view word, std::int64_t& time_ns) {
-    constexpr std::int64_t largest_ms = 1'000'000'000'000;  // about 31 years
-    const std::size_t point = word.find('.');
-    const std::string_view whole = word.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : word.substr(point + 1);
-    if (whole.empty() && fraction.empty()) {
-        return false;
-    }
-    const auto all_digits = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!all_digits(whole) || !all_digits(fraction) || whole.size() > 13) {
-        return false;
-    }
-    std::int64_t ms = 0;
-    for (const char c : whole) {
-        ms = ms * 10 + (c - '0');
-    }
-    if (ms > largest_ms) {
-        return false;
-    }
-    std::int64_t ns = 0;
-    std::int64_t scale = 100'000;
-    bool beyond_ns = false;
-    for (const char c : fraction) {
-        if (scale > 0) {
-            ns += (c - '0') * scale;
-            scale /= 10;
-        } else if (c != '0') {
-            beyond_ns = true;
-        }
-    }
-    time_ns = ms * ns_per_ms + ns + (beyond_ns ? 1 : 0);
-    return true;
-}
-
-bool parse_int(std::string_view word, int low, int high, int& value) {
-    const char* end = word.data() + word.size();
-    const auto [stop, failure] = std::from_chars(word.data(), end, value);
-    return failure == std::errc{} && stop == end && value >= low && value <= high;
-}
-
-// A whole int32 in decimal, a minus sign allowed.
-bool parse_int32(std::string_view word, std::int32_t& value) {
-    const char* end = word.data() + word.size();
-    const auto [stop, failure] = std::from_chars(word.data(), end, value);
-    return failure == std::errc{} && stop == end;
-}
 
 bool parse_event(const Words& words, std::string_view rest_after_event, ScreenSize screen,
                  Event& event, std::string& reason) {
@@ -193,51 +93,6 @@ bool parse_event(const Words& words, std::string_view rest_after_event, ScreenSi
     return false;
 }
 
-// A decimal number, as an integer or a float64 with a fraction and an
-// exponent; nothing else (no blanks, hexadecimal, infinities or NaN).
-bool parse_seed(std::string_view word, double& value) {
-    constexpr std::size_t longest = 64;
-    const bool decimal_only = std::all_of(word.begin(), word.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    });
-    if (word.empty() || word.size() > longest || !decimal_only) {
-        return false;
-    }
-    const std::string text(word);
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-// Hexadecimal digits, at most `longest` of them.
-bool parse_hex(std::string_view word, std::size_t longest, std::uint64_t& value) {
-    if (word.empty() || word.size() > longest) {
-        return false;
-    }
-    value = 0;
-    for (const char c : word) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0) {
-            return false;
-        }
-        value = value << 4 | static_cast<std::uint64_t>(digit);
-    }
-    return true;
-}
-
-bool parse_frame(std::string_view word, std::int64_t& frame) {
-    const char* end = word.data() + word.size();
-    const auto [stop, failure] = std::from_chars(word.data(), end, frame);
-    return failure == std::errc{} && stop == end && frame >= 0 && frame <= largest_frame;
-}
-
 // "check FRAME DIGEST", "end FRAME DIGEST", "cut"; false when the line holds
 // another event.
 bool is_mark_name(std::string_view name) { return name == "check" || name == "end" || name == "cut"; }
@@ -261,10 +116,6 @@ bool parse_mark(const Words& words, Mark& mark, std::string& reason) {
         return false;
     }
     return true;
-}
-
-bool printable(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 }  // namespace

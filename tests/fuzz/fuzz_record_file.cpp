@@ -20,6 +20,13 @@ void remove_directory() {
     ::rmdir(directory);
 }
 
+// A finding ends the run at once, past the exit handlers: the directory goes
+// first (the input is kept by the fuzzer's own artifact).
+[[noreturn]] void stop() {
+    remove_directory();
+    std::abort();
+}
+
 std::int32_t expected_at(const std::uint8_t* data, std::size_t size, std::size_t offset) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -32,8 +39,11 @@ std::int32_t expected_at(const std::uint8_t* data, std::size_t size, std::size_t
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (::mkdtemp(directory) == nullptr || ::chdir(directory) != 0) {
+    if (::mkdtemp(directory) == nullptr) {
         std::abort();
+    }
+    if (::chdir(directory) != 0) {
+        stop();
     }
     std::atexit(remove_directory);
     return 0;
@@ -42,14 +52,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* file = std::fopen("high.dat", "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
+        stop();
     }
     RecordTable records{};
     load_records(records);
     const std::size_t offsets[] = {0, 384, 896};
     for (int mode = 0; mode < mode_count; ++mode) {
         if (records.best[mode] != expected_at(data, size, offsets[mode])) {
-            std::abort();
+            stop();
         }
     }
     return 0;

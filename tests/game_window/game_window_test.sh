@@ -21,19 +21,12 @@ helper=$2
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
 cover_pid=
 
 clean_up_on_exit cover_pid game_pid
 
-# SDL's start of D-Bus keeps a buffer it never frees: in a build with the
-# leak checker that is not the game's leak, and must not change its exit
-# status.
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 need_tools Xvfb xdotool
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # The X server -----------------------------------------------------------
 
@@ -53,51 +46,26 @@ display_y() { echo $(((2 * $1 + 1) * scale / 2)); }
 
 # The game -----------------------------------------------------------------
 
-start_game() { # NAME
+# The game in a directory of its own under the work directory.
+start_game_in_work() { # NAME
     game_name=$1
     game_dir=$work/$1
-    mkdir -p "$game_dir"
-    (cd "$game_dir" && exec "$game" 2>"$work/$1.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
-    if [ -z "$window" ]; then
-        fail "$1: no window of the game appeared"
-        cat "$work/$1.err"
-        return 1
-    fi
-}
-
-# Running, and not just ended and waiting to be reaped.
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-# Waits up to 10 s for the game to end; sets game_status.
-await_game_end() {
-    game_status=
-    for _ in $(seq 100); do
-        game_running || break
-        sleep 0.1
-    done
-    if game_running; then
-        kill -KILL "$game_pid"
-    fi
-    wait "$game_pid"
-    game_status=$?
-    game_pid=
+    start_game "$1" "$game_dir"
 }
 
 # Input. The game reads buttons and keys as levels, once per pass of its
 # loops, and a loaded machine may stretch a pass: a click is therefore
 # repeated until what it should bring about is seen (the checks below poll
 # the display), never trusted to a fixed hold.
-click() { # BUTTON SCREEN_X SCREEN_Y
+click_screen() { # BUTTON SCREEN_X SCREEN_Y
     xdotool mousemove --sync "$(display_x "$2")" "$(display_y "$3")"
     xdotool mousedown "$1"
     sleep 0.1
     xdotool mouseup "$1"
 }
+# click_until's clicks at screen pixels, each seen to for up to 5 s.
+click_with=click_screen
+click_try_ms=5000
 
 # Checks of the display ------------------------------------------------------
 
@@ -131,29 +99,6 @@ expect_text() { # WHAT TIMEOUT_MS ROW COLUMN RRGGBB TEXT
     expect "$1" text $picture "$2" "$3" "$4" "$5" "$6"
 }
 
-# Clicks, again and again for up to 30 s, until the helper check holds (each
-# try polls the display for up to 5 s, so that a click is only repeated when
-# the game missed it), then reports the check.
-click_until() { # WHAT BUTTON SCREEN_X SCREEN_Y HELPER-COMMAND HELPER-ARGUMENTS...
-    local what=$1 button=$2 x=$3 y=$4 command=$5
-    shift 5
-    local until=$(($(now_ms) + 30000))
-    while [ "$(now_ms)" -lt "$until" ]; do
-        click "$button" "$x" "$y"
-        # shellcheck disable=SC2086
-        if "$helper" "$command" $picture 5000 "$@" >/dev/null 2>&1; then
-            pass "$what"
-            return 0
-        fi
-        game_running || break
-    done
-    # shellcheck disable=SC2086
-    expect "$what" "$command" $picture 0 "$@"
-}
-
-# The pixels of the run's arena outline, the title page gone.
-arena_pixels=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
-
 # Sets marker_x and marker_y to where the marker is found in the screen
 # rectangle within the time.
 find_marker() { # TIMEOUT_MS X1 Y1 X2 Y2
@@ -186,7 +131,7 @@ expect_title_page() { # WHAT MODE-NAME
 
 # The run's arena outline, the title page gone.
 expect_arena() { # WHAT TIMEOUT_MS
-    expect_pixels "$1" "$2" "${arena_pixels[@]}"
+    expect_pixels "$1" "$2" "${arena[@]}"
 }
 
 # The results screen's outcome line, whichever way the run ended.
@@ -298,14 +243,14 @@ expect_no_display() {
 
 play_one_to_one() {
     start_game_x 640 480
-    start_game small || return 1
+    start_game_in_work small || return 1
     expect_title_page "title page" ESCAPE || return 1
 
     click_until "the middle button in the red box chooses SURVIVAL" 2 600 40 text 3 38 E1E196 \
         "SURVIVAL    " || return 1
 
     click_until "a left click below the green line starts a run: the arena outline" 1 320 300 \
-        pixels "${arena_pixels[@]}" || return 1
+        pixels "${arena[@]}" || return 1
 
     # Steered to the right (offset 240, full speed), the marker escapes
     # within about a second.
@@ -326,7 +271,7 @@ play_one_to_one() {
     expect_outcome_line "the run goes on after the close box to its end" 20000 || return 1
 
     click_until "a left click on the results screen starts the next run" 1 320 300 \
-        pixels "${arena_pixels[@]}" || return 1
+        pixels "${arena[@]}" || return 1
     # The ring or a chaser of the new run may lie on those cells, so the
     # check is that the outcome line is gone, not that the cells are black.
     if "$helper" text $picture 300 9 36 96FA96 "ESCAPE!" >/dev/null ||
@@ -353,7 +298,7 @@ play_one_to_one() {
 
 play_twice_the_size() {
     start_game_x 1280 960
-    start_game large || return 1
+    start_game_in_work large || return 1
     expect_title_page "title page at twice the size" ESCAPE || return 1
 
     click_until "the right button in the red box chooses MAXRUN" 3 600 40 text 3 38 E1E196 \
@@ -423,23 +368,11 @@ play_twice_the_size() {
 expect_no_display
 
 play_one_to_one
-if [ -n "$game_pid" ]; then
-    kill -KILL "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-    game_pid=
-fi
+kill_game
 stop_x
 
 play_twice_the_size
-if [ -n "$game_pid" ]; then
-    kill -KILL "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-    game_pid=
-fi
+kill_game
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

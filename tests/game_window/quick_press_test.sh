@@ -23,70 +23,37 @@ judge=$4
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
 
 clean_up_on_exit game_pid
 
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool python3
 
 picture="0 0 640 480"
-arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
-
-start_game() { # NAME ARGUMENTS...
-    local name=$1
-    shift
-    mkdir -p "$work/$name"
-    (cd "$work/$name" && exec "$game" "$@" 2>"$work/$name.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
-    if [ -z "$window" ]; then
-        fail "$name: no window of the game appeared: $(cat "$work/$name.err")"
-        return 1
-    fi
-}
-
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
-
 # Esc held ends the session; status 0 expected.
 end_with_esc() { # NAME
     xdotool keydown Escape
-    for _ in $(seq 100); do
-        game_running || break
-        sleep 0.1
-    done
+    await_game_end 10
     xdotool keyup Escape
-    if game_running; then kill -KILL "$game_pid"; fi
-    wait "$game_pid"
-    local status=$?
-    game_pid=
-    if [ "$status" -eq 0 ]; then pass "$1: Esc held ends it, status 0"; else
-        fail "$1: status $status: $(cat "$work/$1.err")"
+    if [ "$game_status" -eq 0 ]; then pass "$1: Esc held ends it, status 0"; else
+        fail "$1: status $game_status: $(cat "$work/$1.err")"
     fi
-}
-
-check() { # WHAT HELPER-COMMAND TIMEOUT_MS ARGUMENTS...
-    local what=$1 command=$2
-    shift 2
-    local result
-    # shellcheck disable=SC2086
-    if result=$("$helper" "$command" $picture "$@" 2>&1); then
-        pass "$what"
-        return 0
-    fi
-    fail "$what: $result$(game_running || echo ' (the game has ended)')"
-    return 1
 }
 
 # A press held as a player holds it, long enough for any pass to see.
-click() { # BUTTON X Y
-    xdotool mousemove --sync "$2" "$3"
-    xdotool mousedown "$1"
-    sleep 0.15
-    xdotool mouseup "$1"
+hold_click() { # BUTTON X Y
+    click "$1" "$2" "$3" 0.15
+}
+
+# The pointer out of the arena to the right; returns once the results
+# screen shows the run's end (or after 300 looks at it).
+escape_to_results() {
+    xdotool mousemove --sync 639 240
+    local _i
+    for _i in $(seq 300); do
+        "$helper" text $picture 50 9 36 96FA96 "ESCAPE!" >/dev/null 2>&1 && break
+        "$helper" text $picture 50 9 36 C896C8 "CAPTURED" >/dev/null 2>&1 && break
+    done
 }
 
 # The title page's loop running: its prompt is printed on every pass.
@@ -102,21 +69,16 @@ replay_of() { # NAME; the replay of the session's recording, with a trace
 # The quick click, and Esc tapped during the credits ----------------------------
 
 credits_session() {
-    start_game credits --record "$work/credits.rec" || return 1
+    start_game credits "$work/credits" --record "$work/credits.rec" || return 1
     title_loop "credits" || return 1
     # Down and up in one xdotool command: a couple of milliseconds apart,
     # far less than the 20 ms between two readings of the title page.
     xdotool mousemove --sync 320 300 mousedown 1 mouseup 1
     check "a quick click below the green line starts a run" pixels 5000 "${arena[@]}" || return 1
-    xdotool mousemove --sync 639 240
-    local _i
-    for _i in $(seq 300); do
-        "$helper" text $picture 50 9 36 96FA96 "ESCAPE!" >/dev/null 2>&1 && break
-        "$helper" text $picture 50 9 36 C896C8 "CAPTURED" >/dev/null 2>&1 && break
-    done
-    click 3 320 300
+    escape_to_results
+    hold_click 3 320 300
     title_loop "back on the title page" || return 1
-    click 3 320 300
+    hold_click 3 320 300
     check "the right button alone below the green line shows the credits" text 5000 1 1 C89696 \
         "Quillmarch" || return 1
     xdotool key --delay 0 Escape
@@ -155,20 +117,15 @@ check_credits_replay() {
 # A "1" tapped during a run ------------------------------------------------------
 
 digit_session() {
-    start_game digit --record "$work/digit.rec" || return 1
+    start_game digit "$work/digit" --record "$work/digit.rec" || return 1
     title_loop "digit" || return 1
-    click 1 320 300
+    hold_click 1 320 300
     check "digit: a run" pixels 5000 "${arena[@]}" || return 1
     sleep 0.3
     xdotool key --delay 0 1
     sleep 0.3
-    xdotool mousemove --sync 639 240
-    local _i
-    for _i in $(seq 300); do
-        "$helper" text $picture 50 9 36 96FA96 "ESCAPE!" >/dev/null 2>&1 && break
-        "$helper" text $picture 50 9 36 C896C8 "CAPTURED" >/dev/null 2>&1 && break
-    done
-    click 3 320 300
+    escape_to_results
+    hold_click 3 320 300
     title_loop "digit: back on the title page" || return 1
     sleep 0.3
     check "a 1 tapped during the run leaves the next visit's cursor value empty" text 0 19 20 \
@@ -198,5 +155,4 @@ start_x 640x480
 credits_session && check_credits_replay
 digit_session && check_digit_replay
 
-echo "$failures failures"
-[ "$failures" -eq 0 ]
+finish_checks

@@ -21,37 +21,24 @@ helper=$2
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
 
 clean_up_on_exit game_pid
-
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 need_tools Xvfb xdotool
 
 picture="0 0 640 480"
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-start_game() { # NAME
-    game_dir=$work/$1
+# The game in a directory of its own under the work directory, its standard
+# error in game_err.
+start_game_in_work() { # NAME
     game_err=$work/$1.err
-    mkdir -p "$game_dir"
-    (cd "$game_dir" && exec "$game" 2>"$game_err") &
-    game_pid=$!
-    if ! timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" >/dev/null 2>&1; then
-        fail "$1: no window of the game appeared: $(cat "$game_err")"
-        return 1
-    fi
-}
-
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
+    start_game "$1" "$work/$1"
 }
 
 # Waits up to 20 s for the game to end (a loaded machine may be slow; the
 # time taken is reported); sets game_status and game_ended_ms.
-await_game_end() {
+time_game_end() {
     local started
     started=$(now_ms)
     game_status=
@@ -73,8 +60,6 @@ await_title_loop() { # WHAT MODE-NAME
         { fail "$1: the title page did not appear"; return 1; }
 }
 
-arena_pixels=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000")
-
 # A left button held below the green line until the run's arena shows.
 start_run() { # WHAT
     local until=$(($(now_ms) + 30000))
@@ -83,7 +68,7 @@ start_run() { # WHAT
         xdotool mousedown 1
         sleep 0.1
         xdotool mouseup 1
-        if "$helper" pixels $picture 3000 "${arena_pixels[@]}" >/dev/null 2>&1; then
+        if "$helper" pixels $picture 3000 "${arena[@]}" >/dev/null 2>&1; then
             return 0
         fi
     done
@@ -96,7 +81,7 @@ start_run() { # WHAT
 x_server_dies() { # WHERE(title|run) SIGNAL TRIAL
     local what="the X server killed ($2) on the $1, trial $3"
     start_x 640x480
-    start_game "dies-$1-$3" || { stop_x; return 1; }
+    start_game_in_work "dies-$1-$3" || { stop_x; return 1; }
     await_title_loop "$what" ESCAPE || { stop_x; return 1; }
     if [ "$1" = run ]; then
         start_run "$what" || { stop_x; return 1; }
@@ -106,7 +91,7 @@ x_server_dies() { # WHERE(title|run) SIGNAL TRIAL
     wait "$x_pid" 2>/dev/null
     x_pid=
     unset DISPLAY
-    await_game_end
+    time_game_end
     local lines
     lines=$(wc -l <"$game_err")
     if [ "$game_status" -eq 1 ] && [ "$lines" -eq 1 ] && grep -q "X server" "$game_err"; then
@@ -132,27 +117,25 @@ quick_mode_click() { # BUTTON MODE-FIELD
 
 quick_presses() {
     start_x 640x480
-    start_game quick-clicks || return 1
+    start_game_in_work quick-clicks || return 1
     await_title_loop "quick clicks" ESCAPE || return 1
     quick_mode_click 2 "SURVIVAL    "
     quick_mode_click 3 "MAXRUN      "
     quick_mode_click 1 "ESCAPE      "
     quick_mode_click 3 "MAXRUN      "
-    kill -KILL "$game_pid"
-    wait "$game_pid" 2>/dev/null
-    game_pid=
+    kill_game
 
     for trial in 1 2 3 4; do
-        start_game "quick-esc-$trial" || return 1
+        start_game_in_work "quick-esc-$trial" || return 1
         await_title_loop "quick Esc tap $trial" ESCAPE || return 1
         # Press and release sent together. Should the release come late
         # (a slow build), Esc is still down at the end of the run's first
         # frame and the game ends there: the page was left all the same.
         xdotool key --delay 0 Escape
-        if "$helper" pixels $picture 3000 "${arena_pixels[@]}" >/dev/null 2>&1; then
+        if "$helper" pixels $picture 3000 "${arena[@]}" >/dev/null 2>&1; then
             pass "a quick Esc tap leaves the title page: the run's arena, trial $trial"
         elif ! game_running; then
-            await_game_end
+            time_game_end
             if [ "$game_status" -eq 0 ]; then
                 pass "a quick Esc tap leaves the title page: the game ended (Esc still down), trial $trial"
             else
@@ -163,7 +146,7 @@ quick_presses() {
             fail "a quick Esc tap on the title page, trial $trial: the page was not left"
         fi
         xdotool key --delay 0 Escape
-        await_game_end
+        time_game_end
         if [ "$game_status" -eq 0 ] && [ "$game_ended_ms" -lt 5000 ]; then
             pass "a quick Esc tap during the run ends the game (status 0, $game_ended_ms ms), trial $trial"
         else
@@ -182,8 +165,4 @@ x_server_dies run TERM 4
 
 quick_presses
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

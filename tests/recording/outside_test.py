@@ -75,8 +75,16 @@ class XServer:
         self.stop()
 
 
+# D-Bus keeps a buffer of SDL's start-up that it never frees: in a build with
+# the leak checker that is not the game's leak, and must change neither its
+# exit status nor the standard error the cases compare.
+LSAN_OPTIONS = ":".join(filter(None, (
+    "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp"),
+    "print_suppressions=0", os.environ.get("LSAN_OPTIONS"))))
+
+
 def start_game(args, box, argv, display, **kwargs):
-    environment = dict(os.environ, DISPLAY=display, TMPDIR=box.temporary)
+    environment = dict(os.environ, DISPLAY=display, TMPDIR=box.temporary, LSAN_OPTIONS=LSAN_OPTIONS)
     return subprocess.Popen([args.game, "--window"] + argv, cwd=box.directory, env=environment,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, **kwargs)
 

@@ -29,200 +29,14 @@ judge=$5
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
+source "$tests/recording/recorded_session.sh"
 
 clean_up_on_exit game_pid
 
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool python3
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 picture="0 0 640 480"
-
-# The game and its checks -----------------------------------------------------
-
-start_game() { # NAME DIRECTORY ARGUMENTS...
-    local name=$1 directory=$2
-    shift 2
-    mkdir -p "$directory"
-    (cd "$directory" && TMPDIR="$work/tmp" exec "$game" "$@" 2>"$work/$name.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
-    if [ -z "$window" ]; then
-        fail "$name: no window of the game appeared: $(cat "$work/$name.err")"
-        return 1
-    fi
-}
-
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-await_game_end() { # SECONDS; sets game_status
-    for _ in $(seq $(($1 * 10))); do
-        game_running || break
-        sleep 0.1
-    done
-    if game_running; then kill -KILL "$game_pid"; fi
-    wait "$game_pid"
-    game_status=$?
-    game_pid=
-}
-
-check() { # WHAT HELPER-COMMAND TIMEOUT_MS ARGUMENTS...
-    local what=$1 command=$2
-    shift 2
-    local result
-    # shellcheck disable=SC2086
-    if result=$("$helper" "$command" $picture "$@" 2>&1); then
-        pass "$what"
-        return 0
-    fi
-    fail "$what: $result"
-    return 1
-}
-
-click() { # BUTTON X Y
-    xdotool mousemove --sync "$2" "$3"
-    xdotool mousedown "$1"
-    sleep 0.1
-    xdotool mouseup "$1"
-}
-
-# Clicks until the check holds (a loaded machine may miss a click).
-click_until() { # WHAT BUTTON X Y HELPER-COMMAND ARGUMENTS...
-    local what=$1 button=$2 x=$3 y=$4 command=$5
-    shift 5
-    local until=$(($(now_ms) + 30000))
-    while [ "$(now_ms)" -lt "$until" ]; do
-        click "$button" "$x" "$y"
-        # shellcheck disable=SC2086
-        if "$helper" "$command" $picture 3000 "$@" >/dev/null 2>&1; then
-            pass "$what"
-            return 0
-        fi
-        game_running || break
-    done
-    fail "$what"
-    return 1
-}
-
-arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
-
-title_page() { # WHAT
-    check "$1: the title" text 10000 1 30 A0BEFA "loopchase"
-}
-
-results() { # TEXT COLOUR TIMEOUT_MS
-    "$helper" text $picture "$3" 9 36 "$2" "$1" >/dev/null 2>&1
-}
-
-# One axis of the pointer's offset from the centre toward the ring: four
-# times the distance, at least 40 pixels when it is more than 1 away.
-toward() { # DISTANCE
-    local d=$1 sign=1
-    [ "$d" -lt 0 ] && sign=-1 && d=$((-d))
-    if [ "$d" -le 1 ]; then echo 0; return; fi
-    local offset=$((d * 4))
-    [ "$offset" -lt 40 ] && offset=40
-    [ "$offset" -gt 240 ] && offset=240
-    echo $((sign * offset))
-}
-
-# Steers the marker onto the ring (MAXRUN places the next ring elsewhere at
-# once: the ring's move says it was collected), then straight out of the
-# arena; true once the results screen says ESCAPE!. Status 2 when the chaser
-# caught the marker first: the seed's luck, and the session is played again.
-steer_ring_then_escape() {
-    local until=$(($(now_ms) + 60000)) ring_x= ring_y= collected=0
-    while [ "$(now_ms)" -lt "$until" ]; do
-        if results "ESCAPE!" 96FA96 0; then
-            [ "$collected" -eq 1 ] && return 0
-            fail "escaped without a ring"
-            return 1
-        fi
-        if results "CAPTURED" C896C8 0; then
-            echo "note captured while steering: the session is played again"
-            return 2
-        fi
-        local seen
-        seen=$("$xhelper" steer) || continue
-        read -r _ marker_x marker_y _ seen_x seen_y <<<"$seen"
-        if [ "$collected" -eq 0 ] && [ -n "$seen_x" ]; then
-            if [ -n "$ring_x" ] && { [ $((seen_x - ring_x)) -gt 3 ] || [ $((ring_x - seen_x)) -gt 3 ] ||
-                [ $((seen_y - ring_y)) -gt 3 ] || [ $((ring_y - seen_y)) -gt 3 ]; }; then
-                collected=1
-                pass "the marker steered onto the ring: the next ring is placed"
-            else
-                ring_x=$seen_x ring_y=$seen_y
-                xdotool mousemove $((320 + $(toward $((ring_x - marker_x))))) \
-                    $((240 + $(toward $((ring_y - marker_y)))))
-            fi
-        fi
-        if [ "$collected" -eq 1 ]; then
-            # Away from the centre at full speed, the way the marker is.
-            if [ "$marker_x" -ge 320 ]; then xdotool mousemove 639 240; else xdotool mousemove 0 240; fi
-        fi
-    done
-    fail "no escape within 60 s"
-    return 1
-}
-
-# Plays the session in DIRECTORY, recording to FILE; with "kill", the game
-# is killed (SIGKILL) once its second run is under way.
-play_session() { # NAME DIRECTORY FILE [kill]
-    local name=$1 directory=$2 file=$3 ending=${4:-}
-    start_game "$name" "$directory" --record "$file" || return 1
-    title_page "$name" || return 1
-    # The page's loop running, and a while of it recorded: a click made
-    # before its first reading counts there (a press between two readings
-    # is seen), and the watch below needs the page shown for a while.
-    check "$name: the title page's mode line" text 10000 3 28 E1E196 "GAME MODE:ESCAPE" || return 1
-    sleep 2
-    click_until "$name: the right button in the red box chooses MAXRUN" 3 600 40 text 3 38 E1E196 \
-        "MAXRUN  " || return 1
-    click_until "$name: a left click below the green line starts the run" 1 320 300 pixels "${arena[@]}" ||
-        return 1
-    steer_ring_then_escape || return $?
-    pass "$name: the run ended in an escape with a ring"
-    click_until "$name: the right button on the results screen goes back to the title" 3 320 300 \
-        text 1 30 A0BEFA "loopchase" || return 1
-    click_until "$name: the left button in the red box chooses ESCAPE" 1 600 40 text 3 38 E1E196 \
-        "ESCAPE  " || return 1
-    click_until "$name: the second run starts" 1 320 300 pixels "${arena[@]}" || return 1
-    if [ "$ending" = kill ]; then
-        # Under way: the marker drawn on the run's field.
-        local until=$(($(now_ms) + 10000))
-        until "$xhelper" steer >/dev/null || [ "$(now_ms)" -ge "$until" ]; do :; done
-        # A packed recording writes its input a second after it comes at
-        # the latest: what came before this second run is all written.
-        sleep 1.5
-        kill -KILL "$game_pid"
-        wait "$game_pid" 2>/dev/null
-        game_pid=
-        pass "$name: killed in its second run"
-        return 0
-    fi
-    # The pointer at the centre holds the marker there: ESCAPE's 81
-    # chasers close in.
-    xdotool mousemove --sync 320 240
-    if results "CAPTURED" C896C8 60000; then
-        pass "$name: the second run ended in a capture"
-    else
-        fail "$name: no capture in the second run"
-        return 1
-    fi
-    xdotool keydown Escape
-    await_game_end 10
-    xdotool keyup Escape
-    if [ "$game_status" -eq 0 ] && [ -s "$file" ]; then
-        pass "$name: Esc ended the session (status 0) and the recording is there"
-    else
-        fail "$name: status $game_status, recording: $(ls -l "$file" 2>&1); $(cat "$work/$name.err")"
-        return 1
-    fi
-}
 
 # The replay -------------------------------------------------------------------
 
@@ -370,7 +184,7 @@ check_watch() {
         return 1
     }
     mkdir -p "$work/tmp"
-    start_game watch "$work/watching" --watch "$rec" || return 1
+    start_game_with_work_tmp watch "$work/watching" --watch "$rec" || return 1
     await_picture "--watch shows the title page as the replay's picture of it" "$work/title.digests" 20000 ||
         return 1
     "$helper" pixels $picture 30000 "${arena[@]}" >/dev/null 2>&1
@@ -413,7 +227,7 @@ check_watch() {
     printf 'seed 1\nbest 0 2 0\n0 mouse 600 100 0\n500 mouse 610 100 0\n3000 mouse 600 100 0\n' \
         >"$work/short.script"
     python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(384) + struct.pack("<i", 2))' >"$work/best.dat"
-    start_game short-watch "$work/watching" --watch "$work/short.script" || return 1
+    start_game_with_work_tmp short-watch "$work/watching" --watch "$work/short.script" || return 1
     if cmp -s "$work/best.dat" "$work"/tmp/loopchase-watch-*/high.dat; then
         pass "--watch puts the script's best scores into its temporary high.dat"
     else
@@ -425,34 +239,15 @@ check_watch() {
     fi
 }
 
-end_game() {
-    if [ -n "$game_pid" ]; then kill -KILL "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; game_pid=; fi
-}
-
-# A session whose chaser catches the marker before the ring is played again
-# from the start, in a fresh directory, a few times at most.
-play_session_until_escape() { # NAME DIRECTORY FILE [kill]
-    local attempt status
-    for attempt in 1 2 3 4 5; do
-        rm -rf "$2" "$3"
-        play_session "$@"
-        status=$?
-        [ "$status" -ne 2 ] && return "$status"
-        end_game
-    done
-    fail "$1: captured before the ring in every one of 5 sessions"
-    return 1
-}
-
 start_x 640x480
 play_session_until_escape session "$work/session" "$work/session.lcr" && check_recording_replays && check_watch
-end_game
+kill_game
 play_session_until_escape killed "$work/killed" "$work/killed.lcr" kill && check_killed_recording
-end_game
+kill_game
 stop_x
 
 check_window_mode() {
-    start_game window-mode "$work/window-mode" --window || return 1
+    start_game_with_work_tmp window-mode "$work/window-mode" --window || return 1
     local geometry
     geometry=$(xdotool getwindowgeometry "$window")
     if [[ $geometry == *"Geometry: 640x480"* ]]; then
@@ -469,11 +264,7 @@ check_window_mode() {
 }
 start_x 1280x960
 check_window_mode
-end_game
+kill_game
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

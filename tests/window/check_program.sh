@@ -25,6 +25,13 @@ start_check() {
     fi
 }
 
+# The check program told to quit, and gone.
+stop_check() {
+    echo quit >&"$check_in"
+    wait "$check_pid"
+    check_pid=
+}
+
 ask() {
     reply=
     echo "$*" >&"$check_in" && read -r -t 10 reply <&"$check_out"

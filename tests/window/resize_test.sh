@@ -17,27 +17,13 @@ first_picture=$here/first_picture.txt
 
 source "$here/../x_server.sh"
 source "$here/check_program.sh"
+source "$here/openbox.sh"
 check_pid=
 manager_pid=
 
 clean_up_on_exit check_pid manager_pid
 
 need_tools Xvfb xdotool xwininfo openbox
-
-start_manager() {
-    HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    manager_pid=$!
-    for _ in $(seq 100); do
-        if xdotool search --classname openbox >/dev/null 2>&1; then
-            sleep 0.3
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "openbox did not start:"
-    cat "$work/openbox.log"
-    exit 1
-}
 
 # Sets client_x, client_y to where the window's inside lies on the display
 # (xwininfo's absolute corner; the manager's frame lies around it) once it
@@ -87,16 +73,8 @@ if await_size 1000 700; then
         "$client_x" "$client_y" 1000 700 $((client_x + 180)) $((client_y + 110)) 640 480
 fi
 
-ask quit
-wait "$check_pid"
-check_pid=
-kill "$manager_pid" 2>/dev/null
-wait "$manager_pid" 2>/dev/null
-manager_pid=
+stop_check
+stop_manager
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

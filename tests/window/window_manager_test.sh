@@ -15,36 +15,13 @@ here=$2
 
 source "$here/../x_server.sh"
 source "$here/check_program.sh"
+source "$here/openbox.sh"
 check_pid=
 manager_pid=
 
 clean_up_on_exit check_pid manager_pid
 
 need_tools Xvfb xdotool openbox
-
-# The window manager, with no configuration of the user's and no session.
-start_manager() {
-    HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    manager_pid=$!
-    for _ in $(seq 100); do
-        # openbox's own window shows that it manages the display.
-        if xdotool search --classname openbox >/dev/null 2>&1; then
-            sleep 0.3
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "openbox did not start:"
-    cat "$work/openbox.log"
-    exit 1
-}
-
-stop_manager() {
-    kill "$manager_pid"
-    wait "$manager_pid" 2>/dev/null
-    manager_pid=
-    sleep 0.5
-}
 
 # The window's geometry once it has not changed for a second (a window
 # manager answers in its own time), within 10 s.
@@ -125,14 +102,8 @@ expect_window "openbox back: Alt+Enter"
 switch 1
 expect_full_screen "openbox back: Alt+Enter again"
 
-echo quit >&"$check_in"
-wait "$check_pid"
-check_pid=
+stop_check
 stop_manager
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

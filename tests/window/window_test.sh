@@ -362,9 +362,7 @@ expect_mouse_table <<'EOF'
 0 699 0 479
 EOF
 expect_set_mouse 320 240 320 240 600 350
-ask quit
-wait "$check_pid"
-check_pid=
+stop_check
 stop_x
 
 # 640 x 480 on an X server without MIT-SHM: no shared memory for the window
@@ -381,13 +379,7 @@ expect_picture "without shared memory changed rows reach the display" \
 "$x_helper" cover
 expect_picture "without shared memory an exposed window shows the whole picture again" \
     0 0 640 480 0 0 640 480 "$first_picture" "$second_picture"
-ask quit
-wait "$check_pid"
-check_pid=
+stop_check
 stop_x
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures checks failed"
-    exit 1
-fi
-echo "all checks passed"
+finish_checks

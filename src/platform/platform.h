@@ -163,9 +163,12 @@ bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& b
 // The game receives the input of a replay script instead of the player's, at
 // its real pace; the player's Esc ends the program (status 0), and so does
 // the script's end. Its mouse positions must lie on the screen the game is
-// to open, screen_width x screen_height. False, with one line on standard
-// error, when the script cannot be read or has a malformed line.
-bool start_watching(const char* file_name, int screen_width, int screen_height);
+// to open, screen_width x screen_height. Refused, with one line on standard
+// error, when the script cannot be read or has a malformed line; other_rules
+// (after one line too) when it was recorded by a game of another rules
+// version than label_recordings gave.
+enum class WatchStart : std::uint8_t { watching, refused, other_rules };
+WatchStart start_watching(const char* file_name, int screen_width, int screen_height);
 
 // The best scores of the watched script's best line, which the game's files
 // should hold before it starts; none without a best line or a watch.

@@ -17,6 +17,9 @@ constexpr std::int32_t game_screen_height = 480;
 // record file, a picture): a recording of other rules is refused, never
 // played wrongly.
 constexpr int rules_version = 1;
+// The exit status of a watch refused for a recording of other rules, the
+// replay program's for the same recording.
+constexpr int status_other_rules = 7;
 
 // Plays the whole game; returns the process's exit status (always 0).
 int run_game();

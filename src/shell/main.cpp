@@ -38,9 +38,9 @@ constexpr const char* usage_text =
     "takes over again when it moves\n"
     "\n"
     "exit status: 0, or 2 for a bad command line or a recording that cannot be\n"
-    "watched (unreadable, malformed, of another rules version); a watch ends with\n"
-    "6 when the game differs from the recording (the frame is named) and with 8\n"
-    "when the recording was cut short\n";
+    "watched (unreadable, malformed); 7 for a recording of another rules version\n"
+    "(refused in one line); a watch ends with 6 when the game differs from the\n"
+    "recording (the frame is named) and with 8 when the recording was cut short\n";
 
 struct CommandLine {
     bool help = false;
@@ -112,9 +112,9 @@ bool put_watched_best_scores() {
     return true;
 }
 
-// The platform set up as the command line asks; false when the game should
-// not start (a script that cannot be watched).
-bool set_up(const CommandLine& line) {
+// The platform set up as the command line asks; 0 when the game is to
+// start, else the status to end with (a script that cannot be watched).
+int set_up(const CommandLine& line) {
     if (line.window) {
         platform::start_in_window();
     }
@@ -128,10 +128,14 @@ bool set_up(const CommandLine& line) {
         }
     }
     if (!line.watch_file.empty()) {
-        return platform::start_watching(line.watch_file.c_str(), game_screen_width, game_screen_height) &&
-               platform::enter_temporary_directory() && put_watched_best_scores();
+        const platform::WatchStart start =
+            platform::start_watching(line.watch_file.c_str(), game_screen_width, game_screen_height);
+        if (start != platform::WatchStart::watching) {
+            return start == platform::WatchStart::other_rules ? status_other_rules : 2;
+        }
+        return platform::enter_temporary_directory() && put_watched_best_scores() ? 0 : 2;
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -153,9 +157,9 @@ int main(int argc, char** argv) {
         std::printf("loopchase %s\n", LOOPCHASE_VERSION);
         return 0;
     }
-    if (!set_up(line)) {
+    if (const int refused = set_up(line); refused != 0) {
         platform::end_program();
-        return 2;
+        return refused;
     }
     const int status = run_game();
     platform::end_program();

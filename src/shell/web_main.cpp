@@ -20,12 +20,15 @@
 namespace {
 
 // The watch set up as on the desktop: its records in a temporary directory
-// of its own, holding the recorded game's best scores. False when the
-// recording cannot be watched (one line says why).
-bool start_watch(const char* file_name) {
-    if (!platform::start_watching(file_name, game_screen_width, game_screen_height) ||
-        !platform::enter_temporary_directory()) {
-        return false;
+// of its own, holding the recorded game's best scores. 0, else the status
+// to end with when the recording cannot be watched (one line says why).
+int start_watch(const char* file_name) {
+    const platform::WatchStart start = platform::start_watching(file_name, game_screen_width, game_screen_height);
+    if (start != platform::WatchStart::watching) {
+        return start == platform::WatchStart::other_rules ? status_other_rules : 2;
+    }
+    if (!platform::enter_temporary_directory()) {
+        return 2;
     }
     const auto best = platform::watched_best_scores();
     if (best.has_value()) {
@@ -34,7 +37,7 @@ bool start_watch(const char* file_name) {
             std::fprintf(stderr, "loopchase: %s\n", note.c_str());
         }
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -50,9 +53,11 @@ int main(int argc, char** argv) {
             importing = true;
         } else if (option == "--record") {
             record_file = argv[i + 1];
-        } else if (option == "--watch" && !start_watch(argv[i + 1])) {
-            platform::end_program();
-            return 2;
+        } else if (option == "--watch") {
+            if (const int refused = start_watch(argv[i + 1]); refused != 0) {
+                platform::end_program();
+                return refused;
+            }
         }
     }
     // A start that imports records finds other best scores than those of

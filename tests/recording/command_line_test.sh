@@ -73,6 +73,14 @@ if [ "$status" -eq 2 ] && [[ $err == *"bad.script:3:"* ]] && [ "$(wc -l <"$work/
 else
     fail "--watch of a malformed script: status $status, err '$err'"
 fi
+# One of other rules is refused in one line with the replay program's status.
+printf 'rules 65535\nseed 5\n0 mouse 1 1 0\n' >"$work/other-rules.script"
+run --watch other-rules.script
+if [ "$status" -eq 7 ] && [[ $err == *"rules version 65535"* ]] && [ "$(wc -l <"$work/err")" -eq 1 ]; then
+    pass "--watch of a recording of other rules: status 7, '$err'"
+else
+    fail "--watch of a recording of other rules: status $status, err '$err'"
+fi
 run --watch missing.script
 if [ "$status" -eq 2 ] && [[ $err == *"missing.script"* ]]; then
     pass "--watch of a missing script: status 2"

@@ -277,7 +277,8 @@ TEST_F(Recording, WatchingPutsTheBestScoresIntoItsDirectory) {
     EXPECT_EXIT(
         {
             platform::headless::reset(0.0);
-            const bool started = platform::start_watching(script.c_str(), game_screen_width, game_screen_height) &&
+            const bool started = platform::start_watching(script.c_str(), game_screen_width, game_screen_height) ==
+                                     platform::WatchStart::watching &&
                                  platform::enter_temporary_directory() &&
                                  platform::watched_best_scores().has_value() &&
                                  records::put_recorded_best_scores(*platform::watched_best_scores()) ==

@@ -75,9 +75,10 @@ bool start_recording(const char* file_name, const std::array<std::int32_t, 3>& b
     return start_hooks(recording::start_recorder(file_name, best_at_start));
 }
 
-bool start_watching(const char* file_name, int screen_width, int screen_height) {
-    entry().watching = start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}));
-    return entry().watching;
+WatchStart start_watching(const char* file_name, int screen_width, int screen_height) {
+    bool other_rules = false;
+    entry().watching = start_hooks(recording::start_watcher(file_name, {screen_width, screen_height}, other_rules));
+    return entry().watching ? WatchStart::watching : other_rules ? WatchStart::other_rules : WatchStart::refused;
 }
 
 bool enter_temporary_directory() {

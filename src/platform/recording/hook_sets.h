@@ -28,8 +28,9 @@ const Hooks* start_recorder(const char* file_name, const script::BestScores& bes
 
 // The watcher's hooks, playing the script, its mouse positions checked
 // against the game's screen; null, after one line on standard error, when
-// the script cannot be read or has a malformed line.
-const Hooks* start_watcher(const char* file_name, script::ScreenSize screen);
+// the script cannot be read, has a malformed line, or was recorded by a
+// game of other rules (then `other_rules` is set).
+const Hooks* start_watcher(const char* file_name, script::ScreenSize screen, bool& other_rules);
 
 // The watched script's best scores (none when no script is watched or it
 // has no best line).

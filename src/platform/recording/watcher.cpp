@@ -168,7 +168,8 @@ bool plays_these_rules(const script::ScriptHeading& heading, const char* file_na
 
 }  // namespace
 
-const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
+const Hooks* start_watcher(const char* file_name, script::ScreenSize screen, bool& other_rules) {
+    other_rules = false;
     std::string text;
     const char* why = "";
     if (!read_whole_file(file_name, text, why)) {
@@ -187,6 +188,7 @@ const Hooks* start_watcher(const char* file_name, script::ScreenSize screen) {
         return nullptr;
     }
     if (!plays_these_rules(recording.heading, file_name)) {
+        other_rules = true;
         return nullptr;
     }
     Watcher& w = watcher();

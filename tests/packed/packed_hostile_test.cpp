@@ -29,11 +29,11 @@ TEST(PackedHeader, BytesAreTheFieldsInTheirOrder) {
     header.heading.best = platform::script::BestScores{3, -1, 64};  // zigzag 6, 1, 128
     header.heading.program = "0.3";
     header.frames = 0x01020304;
-    const Bytes expected = {0x89, 'L', 'C', 'R', 1, 0x0F, 0x04, 0x03, 0x02, 0x01, 0xAC, 0x02,
+    const Bytes expected = {0x89, 'L', 'C', 'R', 2, 0x0F, 0x04, 0x03, 0x02, 0x01, 0xAC, 0x02,
                             0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 6, 1, 0x80, 0x01, 3, '0', '.', '3'};
     EXPECT_EQ(platform::packed::header_bytes(header), expected);
 
-    const Bytes bare = {0x89, 'L', 'C', 'R', 1, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes bare = {0x89, 'L', 'C', 'R', 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(platform::packed::header_bytes(Header{}), bare);
 }
 
@@ -77,7 +77,8 @@ TEST(PackedHeader, NumbersBeyondTheirLimitsAreRefused) {
     const Case cases[] = {
         {"text", {'s', 'e', 'e', 'd', ' ', '1', '\n'}, "not a packed"},
         {"magic only", {0x89, 'L', 'C', 'R'}, "cut short"},
-        {"format 2", {0x89, 'L', 'C', 'R', 2, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "format version 2"},
+        {"format 0", {0x89, 'L', 'C', 'R', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "format version 0"},
+        {"format 3", {0x89, 'L', 'C', 'R', 3, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "format version 3"},
         {"unknown flag", {0x89, 'L', 'C', 'R', 1, 0x10, 0xFF, 0xFF, 0xFF, 0xFF}, "flags"},
         {"frames 10^9 + 1", {0x89, 'L', 'C', 'R', 1, 0, 0x01, 0xCA, 0x9A, 0x3B}, "frames"},
         {"rules 0", {0x89, 'L', 'C', 'R', 1, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0}, "rules"},

@@ -2,7 +2,7 @@
 // bytes a second of play.
 //
 //   offset 0  4 bytes  0x89 'L' 'C' 'R'
-//          4  1 byte   the format version, 1
+//          4  1 byte   the format version, 2 (1 still reads)
 //          5  1 byte   flags: 1 seed, 2 best scores, 4 rules version, 8 program
 //          6  4 bytes  frames of play, little-endian; 0xFFFFFFFF while not known
 //         10           the rules version (a number, see below), when flagged
@@ -19,13 +19,21 @@
 // Each block is coded by the range coder (range_coder.h) on its own, the
 // models going on from one block to the next. A block holds entries, each
 // an entry kind, then the time since the entry before it (in 0.01 ms steps,
-// the virtual clock's reading cost, with nanoseconds beside only when a
-// time is not whole steps; "the same as the last" in one bit), then its own
-// fields: a mouse event its pointer move as the change from the last move,
-// a key its scan code, a shot its file's name, a check its frame after the
-// last one's and 16 bits of digest, an end its frame and 64 bits. A block
-// ends with a block end, or with the stream's end after the last block. A
-// recording whose last block ends with a block end was cut short there.
+// the virtual clock's reading cost, or in frames of one of the game's paces,
+// with nanoseconds beside only when a time is not whole steps; "the same as
+// the last" in one bit), then its own fields: a mouse event its pointer
+// move as the change from a guess (models.h), a key its scan code, a shot
+// its file's name, a check its frame after the last one's and 16 bits of
+// digest, an end its frame and 64 bits. A block ends with a block end, or
+// with the stream's end after the last block. A recording whose last block
+// ends with a block end was cut short there.
+//
+// Version 2 codes the same entries more tightly, with the same header: a
+// time of frames of a pace and a rest, a check 250 frames of a run after
+// the last one as one bit, a block's end as its time from a second after
+// the block's first entry, a move's change from the guess that takes the
+// hand's movement on, and the numbers of times and moves each with models
+// of the size of the one before it. A reader reads both versions.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
@@ -48,7 +56,8 @@ namespace platform::packed {
 using script::Entry;
 using script::ScriptHeading;
 
-inline constexpr std::uint8_t format_version = 1;
+// The version written; a reader reads every version from the first.
+inline constexpr std::uint8_t format_version = 2;
 inline constexpr std::size_t magic_size = 4;
 inline constexpr std::uint8_t magic[magic_size] = {0x89, 'L', 'C', 'R'};
 inline constexpr std::size_t frames_offset = 6;
@@ -66,6 +75,7 @@ inline constexpr std::size_t most_shot_bytes = 1u << 20;
 struct Header {
     ScriptHeading heading;
     std::optional<std::uint32_t> frames;  // of play, once the recording is finished
+    std::uint8_t version = format_version;  // as read (a writer writes format_version)
 };
 
 // Whether these bytes begin as a packed recording does.

@@ -189,11 +189,12 @@ bool read_header(std::span<const std::uint8_t> bytes, Header& header, std::size_
         reason = "the header is cut short";
         return false;
     }
-    if (bytes[4] != format_version) {
-        reason = "format version " + std::to_string(bytes[4]) + ", this program reads version " +
+    if (bytes[4] < 1 || bytes[4] > format_version) {
+        reason = "format version " + std::to_string(bytes[4]) + ", this program reads versions 1 to " +
                  std::to_string(format_version);
         return false;
     }
+    header.version = bytes[4];
     const std::uint8_t flags = bytes[5];
     if ((flags & ~known_flags) != 0) {
         reason = "unknown flags in the header";

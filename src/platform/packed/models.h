@@ -6,7 +6,9 @@
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "platform/internal/packed.h"
@@ -53,19 +55,101 @@ constexpr unsigned pace_of(std::int64_t steps) {
     return plain_steps;
 }
 
+// From the second version on, a time that is no whole number of frames of
+// a pace but longer than the shortest is coded as frames of the pace that
+// leaves the least over, and what is left over (a fixed wait before the
+// frames began, as when a run starts, comes back the same every time).
+inline constexpr unsigned with_rest = plain_steps + 1;  // with_rest + pace
+
+constexpr unsigned pace_with_least_rest(std::int64_t steps) {
+    unsigned best = 0;
+    for (unsigned i = 1; i < paces.size(); ++i) {
+        if (steps % paces[i] < steps % paces[best]) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The time's form of the second version: a pace (whole frames), plain
+// steps, or a pace with a rest.
+constexpr unsigned time_form(std::int64_t steps) {
+    const unsigned pace = pace_of(steps);
+    if (pace != plain_steps || steps < *std::min_element(paces.begin(), paces.end())) {
+        return pace;
+    }
+    return with_rest + pace_with_least_rest(steps);
+}
+
 // A pointer move soon after the last one (within ten frames of a run) is
 // coded as its change from that move, a later one as it is.
 inline constexpr std::int64_t following_move_ns = 10 * paces[0] * time_step_ns;
 
+// From the second version on, a number is coded with the models of the size
+// of the one before it of its kind (a few frames after a few, a small change
+// after a small one): four classes of its bit count, 0..1, 2..3, 4..5, 6 and
+// more.
+inline constexpr unsigned size_classes = 4;
+constexpr unsigned size_class(std::uint64_t value) {
+    return std::min(static_cast<unsigned>(std::bit_width(value)), 7u) / 2;
+}
+
+// One axis of the pointer's moves. A move soon after the last is coded as
+// its change from a guess: the first version's, the last move again; from
+// the second on, the last move with the change between the two before it
+// once more (a hand's movement is smooth) whenever that guess came closer at
+// the last move than the first one did.
+struct Axis {
+    int last = 0;
+    int before = 0;
+    bool bends = false;  // the second guess came closer last time
+    unsigned size = 0;   // the size class of the number coded last on the axis
+};
+
+inline int guess(const Axis& axis, bool following, bool after_following, bool second) {
+    if (!following) {
+        return 0;
+    }
+    return second && after_following && axis.bends ? 2 * axis.last - axis.before : axis.last;
+}
+
+inline void learn(Axis& axis, int move, bool following, bool after_following, std::uint64_t coded) {
+    if (following && after_following) {
+        const int bent = 2 * axis.last - axis.before;
+        axis.bends = (move > bent ? move - bent : bent - move) <= (move > axis.last ? move - axis.last : axis.last - move);
+    }
+    axis.before = axis.last;
+    axis.last = move;
+    axis.size = size_class(coded);
+}
+
+// A recorder ends a block at its first wait a second after the block's
+// first entry: from the second version on, a block's end is coded as the
+// time from then, when it is after it.
+inline constexpr std::int64_t block_second_ns = 1'000'000'000;
+
+// A check of the second version 250 frames of a run after the one before it
+// is coded as one bit.
+inline constexpr std::int64_t check_on_time_ns = check_period * paces[0] * time_step_ns;
+
 struct Models {
+    explicit Models(std::uint8_t of_version) : version(of_version) {
+        for (auto& same : same_time) {
+            same.fill(even_bit);
+        }
+    }
+
+    std::uint8_t version;  // of the format
     std::array<SymbolModel<4>, 16> kind;
     std::array<std::array<BitModel, 2>, kind_count> same_time;
-    std::array<SymbolModel<2>, 3> pace;
-    std::array<std::array<NumberModel, plain_steps + 1>, 3> steps;
+    std::array<SymbolModel<2>, 3> pace;       // the first version's time forms
+    std::array<SymbolModel<3>, 3> time_form;  // the second's
+    std::array<std::array<std::array<NumberModel, size_classes>, plain_steps + 1>, 3> steps;
+    std::array<NumberModel, paces.size()> rest;
     BitModel exact = even_bit;
     NumberModel nanoseconds;
-    NumberModel move_x;
-    NumberModel move_y;
+    std::array<NumberModel, size_classes> move_x;
+    std::array<NumberModel, size_classes> move_y;
     NumberModel jump_x;
     NumberModel jump_y;
     std::array<SymbolModel<3>, 8> buttons;
@@ -75,6 +159,9 @@ struct Models {
     SymbolModel<8> name_byte;
     NumberModel check_frames;
     NumberModel end_frames;
+    BitModel check_on_time = even_bit;
+    BitModel block_after_second = even_bit;
+    NumberModel block_end_steps;
 
     // What the next entry is coded against.
     unsigned last_kind = kind_block_end;
@@ -84,15 +171,31 @@ struct Models {
     int x = 0;
     int y = 0;
     std::int64_t last_mouse_ns = -following_move_ns - 1;
-    int move_x_last = 0;
-    int move_y_last = 0;
+    Axis x_axis;
+    Axis y_axis;
+    bool last_following = false;  // the last move followed the one before it
     int mouse_buttons = 0;
     std::int64_t last_frame = 0;
+    std::array<unsigned, 3> steps_class{};  // of each time group's last count
+    std::int64_t last_check_ns = -1;        // none yet
+    std::int64_t block_first_ns = -1;       // the block's first entry's time; none yet
 
-    Models() {
-        for (auto& same : same_time) {
-            same.fill(even_bit);
-        }
+    bool second() const { return version >= 2; }
+    NumberModel& move_model(std::array<NumberModel, size_classes>& models, const Axis& axis) {
+        return models[second() ? axis.size : 0];
+    }
+    NumberModel& steps_model(unsigned group, unsigned form) {
+        return steps[group][form][second() ? steps_class[group] : 0];
+    }
+    // Whether the block's end may be coded from its second, and from when.
+    bool block_end_may_follow_second(std::int64_t& from_ns) const {
+        from_ns = std::max(block_first_ns + block_second_ns, time_ns);
+        return second() && block_first_ns >= 0;
+    }
+    // Whether a check at time_ns now may be coded as on time, and that time.
+    bool check_may_be_on_time(std::int64_t& on_time_ns) const {
+        on_time_ns = last_check_ns + check_on_time_ns;
+        return second() && last_check_ns >= 0 && on_time_ns >= time_ns;
     }
 };
 

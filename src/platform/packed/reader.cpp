@@ -28,25 +28,100 @@ struct Decoding {
     }
 };
 
+constexpr std::uint64_t most_steps = static_cast<std::uint64_t>(script::largest_time_ns / time_step_ns);
+
+// Whole steps of the virtual clock, in the version's forms.
+bool decode_steps(Decoding& d, unsigned group, std::uint64_t& steps) {
+    Models& m = d.m;
+    const unsigned form = m.second() ? decode_symbol(d.coder, m.time_form[group]) : decode_symbol(d.coder, m.pace[group]);
+    if (form >= with_rest + paces.size()) {
+        return d.fail("a time of an unknown form");
+    }
+    const unsigned pace = form < plain_steps ? form : form == plain_steps ? plain_steps : form - with_rest;
+    const std::uint64_t unit = pace == plain_steps ? 1 : static_cast<std::uint64_t>(paces[pace]);
+    std::uint64_t count = 0;
+    if (!decode_number(d.coder, m.steps_model(group, pace), count) || count > most_steps / unit) {
+        return d.fail("a time beyond the latest a recording holds");
+    }
+    m.steps_class[group] = size_class(count);
+    steps = count * unit;
+    if (form >= with_rest) {
+        std::uint64_t rest = 0;
+        if (!decode_number(d.coder, m.rest[pace], rest) || rest + 1 >= unit || steps + rest + 1 > most_steps) {
+            return d.fail("a time with a broken rest");
+        }
+        steps += rest + 1;
+    }
+    return true;
+}
+
+// A check on time, where one may be: true with its time.
+bool decode_check_on_time(Decoding& d, std::int64_t& time_ns) {
+    Models& m = d.m;
+    std::int64_t on_time_ns = 0;
+    if (!m.check_may_be_on_time(on_time_ns) || d.coder.bit(m.check_on_time) == 0) {
+        return false;
+    }
+    m.time_ns = on_time_ns;
+    time_ns = on_time_ns;
+    return true;
+}
+
+bool decode_fraction(Decoding& d, std::uint64_t& rest) {
+    rest = 0;
+    if (d.coder.bit(d.m.exact) != 0) {
+        if (!decode_number(d.coder, d.m.nanoseconds, rest) || rest + 1 >= time_step_ns) {
+            return d.fail("a time with a broken fraction");
+        }
+        ++rest;
+    }
+    return true;
+}
+
+// A block's end coded from the block's second, where it may be: `after`
+// says whether it was, and then time_ns is its time.
+bool decode_block_end_after_second(Decoding& d, std::int64_t& time_ns, bool& after) {
+    Models& m = d.m;
+    std::int64_t from_ns = 0;
+    after = m.block_end_may_follow_second(from_ns) && d.coder.bit(m.block_after_second) != 0;
+    if (!after) {
+        return true;
+    }
+    std::uint64_t steps = 0;
+    std::uint64_t rest = 0;
+    if (!decode_number(d.coder, m.block_end_steps, steps) || steps > most_steps || !decode_fraction(d, rest)) {
+        return d.fail("a block's end beyond the latest a recording holds");
+    }
+    const std::uint64_t step = steps * time_step_ns + rest;
+    if (from_ns > script::largest_time_ns || step > static_cast<std::uint64_t>(script::largest_time_ns - from_ns)) {
+        return d.fail("a block's end beyond the latest a recording holds");
+    }
+    m.time_ns = from_ns + static_cast<std::int64_t>(step);
+    time_ns = m.time_ns;
+    return true;
+}
+
 bool decode_time(Decoding& d, unsigned kind, std::int64_t& time_ns) {
     Models& m = d.m;
+    if (kind == kind_check && decode_check_on_time(d, time_ns)) {
+        return m.time_ns <= script::largest_time_ns || d.fail("a time beyond the latest a recording holds");
+    }
+    if (kind == kind_block_end) {
+        bool after = false;
+        if (!decode_block_end_after_second(d, time_ns, after)) {
+            return false;
+        }
+        if (after) {
+            return true;
+        }
+    }
     const unsigned same = d.coder.bit(m.same_time[kind][m.last_same]);
     m.last_same = same;
     if (same == 0) {
-        const unsigned pace = decode_symbol(d.coder, m.pace[time_group(kind)]);
-        const std::uint64_t unit = pace == plain_steps ? 1 : static_cast<std::uint64_t>(paces[pace]);
-        std::uint64_t count = 0;
-        if (!decode_number(d.coder, m.steps[time_group(kind)][pace], count) ||
-            count > static_cast<std::uint64_t>(script::largest_time_ns / time_step_ns) / unit) {
-            return d.fail("a time beyond the latest a recording holds");
-        }
-        const std::uint64_t steps = count * unit;
+        std::uint64_t steps = 0;
         std::uint64_t rest = 0;
-        if (d.coder.bit(m.exact) != 0) {
-            if (!decode_number(d.coder, m.nanoseconds, rest) || rest + 1 >= time_step_ns) {
-                return d.fail("a time with a broken fraction");
-            }
-            ++rest;
+        if (!decode_steps(d, time_group(kind), steps) || !decode_fraction(d, rest)) {
+            return false;
         }
         m.last_step_ns = static_cast<std::int64_t>(steps) * time_step_ns + static_cast<std::int64_t>(rest);
     }
@@ -58,13 +133,12 @@ bool decode_time(Decoding& d, unsigned kind, std::int64_t& time_ns) {
     return true;
 }
 
-// A move's change from the last move, within reach of the screen.
-bool decode_move(Decoding& d, NumberModel& model, int last_move, int& move) {
-    std::uint64_t coded = 0;
+// A move's change from its guess, within reach of the screen.
+bool decode_move(Decoding& d, NumberModel& model, int guessed, int& move, std::uint64_t& coded) {
     if (!decode_number(d.coder, model, coded) || coded > 4 * static_cast<std::uint64_t>(d.screen.width + d.screen.height)) {
         return d.fail("a pointer move off the screen");
     }
-    move = last_move + static_cast<int>(unzigzag(coded));
+    move = guessed + static_cast<int>(unzigzag(coded));
     return true;
 }
 
@@ -74,8 +148,12 @@ bool decode_mouse(Decoding& d, script::Event& event, unsigned kind) {
     int move_y = 0;
     const bool following = m.time_ns - m.last_mouse_ns <= following_move_ns;
     m.last_mouse_ns = m.time_ns;
-    if (!decode_move(d, following ? m.move_x : m.jump_x, following ? m.move_x_last : 0, move_x) ||
-        !decode_move(d, following ? m.move_y : m.jump_y, following ? m.move_y_last : 0, move_y)) {
+    std::uint64_t coded_x = 0;
+    std::uint64_t coded_y = 0;
+    if (!decode_move(d, following ? m.move_model(m.move_x, m.x_axis) : m.jump_x,
+                     guess(m.x_axis, following, m.last_following, m.second()), move_x, coded_x) ||
+        !decode_move(d, following ? m.move_model(m.move_y, m.y_axis) : m.jump_y,
+                     guess(m.y_axis, following, m.last_following, m.second()), move_y, coded_y)) {
         return false;
     }
     event.kind = EventKind::mouse;
@@ -84,8 +162,9 @@ bool decode_mouse(Decoding& d, script::Event& event, unsigned kind) {
     if (event.x < 0 || event.x >= d.screen.width || event.y < 0 || event.y >= d.screen.height) {
         return d.fail("a pointer move off the screen");
     }
-    m.move_x_last = move_x;
-    m.move_y_last = move_y;
+    learn(m.x_axis, move_x, following, m.last_following, coded_x);
+    learn(m.y_axis, move_y, following, m.last_following, coded_y);
+    m.last_following = following;
     m.x = event.x;
     m.y = event.y;
     if (kind == kind_buttons) {
@@ -155,6 +234,9 @@ bool decode_mark(Decoding& d, script::Mark& mark, unsigned kind) {
     }
     mark.digest = decode_digest(d, kind == kind_check ? check_digest_bits : end_digest_bits);
     m.last_frame = mark.frame;
+    if (kind == kind_check) {
+        m.last_check_ns = m.time_ns;
+    }
     return true;
 }
 
@@ -182,13 +264,13 @@ bool decode_fields(Decoding& d, Entry& entry, unsigned kind) {
 
 }  // namespace
 
-Reader::Reader() : models_(std::make_unique<Models>()) {}
+Reader::Reader() : models_(std::make_unique<Models>(format_version)) {}
 
 Reader::~Reader() = default;
 
 bool Reader::open(std::span<const std::uint8_t> bytes, script::ScreenSize screen) {
     screen_ = screen;
-    models_ = std::make_unique<Models>();
+    models_ = std::make_unique<Models>(format_version);
     at_ = 0;
     block_.clear();
     next_in_block_ = 0;
@@ -203,7 +285,11 @@ bool Reader::open(std::span<const std::uint8_t> bytes, script::ScreenSize screen
         return false;
     }
     bytes_ = bytes;
-    return read_header(bytes, header_, at_, reason_);
+    if (!read_header(bytes, header_, at_, reason_)) {
+        return false;
+    }
+    models_ = std::make_unique<Models>(header_.version);
+    return true;
 }
 
 ReadStatus Reader::fail(std::string reason) {
@@ -257,7 +343,11 @@ bool Reader::read_block() {
                 return false;
             }
             covered_ns_ = time_ns;
+            m.block_first_ns = -1;
             break;
+        }
+        if (m.block_first_ns < 0) {
+            m.block_first_ns = time_ns;
         }
         Entry entry;
         if (!decode_fields(d, entry, kind)) {

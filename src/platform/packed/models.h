@@ -97,12 +97,14 @@ constexpr unsigned size_class(std::uint64_t value) {
 // One axis of the pointer's moves. A move soon after the last is coded as
 // its change from a guess: the first version's, the last move again; from
 // the second on, the last move with the change between the two before it
-// once more (a hand's movement is smooth) whenever that guess came closer at
-// the last move than the first one did.
+// once more (a hand's movement is smooth) while that guess has come closer
+// of late than the first one: the pixels it came closer by at each move,
+// with a quarter of the sum before taken off each time, so that the
+// rounding of an even sweep does not flip it from move to move.
 struct Axis {
     int last = 0;
     int before = 0;
-    bool bends = false;  // the second guess came closer last time
+    int bends = 0;  // how much closer the second guess came of late (below 0: further)
     unsigned size = 0;   // the size class of the number coded last on the axis
 };
 
@@ -110,13 +112,14 @@ inline int guess(const Axis& axis, bool following, bool after_following, bool se
     if (!following) {
         return 0;
     }
-    return second && after_following && axis.bends ? 2 * axis.last - axis.before : axis.last;
+    return second && after_following && axis.bends > 0 ? 2 * axis.last - axis.before : axis.last;
 }
 
 inline void learn(Axis& axis, int move, bool following, bool after_following, std::uint64_t coded) {
     if (following && after_following) {
         const int bent = 2 * axis.last - axis.before;
-        axis.bends = (move > bent ? move - bent : bent - move) <= (move > axis.last ? move - axis.last : axis.last - move);
+        const int closer = (move > axis.last ? move - axis.last : axis.last - move) - (move > bent ? move - bent : bent - move);
+        axis.bends = axis.bends - axis.bends / 4 + closer;
     }
     axis.before = axis.last;
     axis.last = move;

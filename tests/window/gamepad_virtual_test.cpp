@@ -1,14 +1,19 @@
 // The window's gamepad read through SDL's virtual joystick: a controller
-// attached after start is found, its stick and buttons read as set, and a
-// game with no gamepad reads rest.
+// attached after start is found, its stick and buttons read as set, a game
+// with no gamepad reads rest, and each press is told to the core once, a
+// press over before the next reading too.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
+#include "platform/internal/core.h"
+#include "platform/platform.h"
 #include "platform/sdl/gamepad.h"
 
 namespace loopchase_test {
 namespace {
 
+using platform::sdl::latest_pad_presses;
 using platform::sdl::PadLevels;
 using platform::sdl::pad_buttons;
 using platform::sdl::poll_gamepad;
@@ -70,6 +75,106 @@ TEST_F(VirtualPad, FaceButtonsAndBack) {
     pad = poll_gamepad();
     EXPECT_EQ(pad_buttons(pad), 2);
     EXPECT_TRUE(pad.back);
+}
+
+struct PadButton {
+    SDL_GameControllerButton button;
+    const char* name;
+    int told;  // as latest_pad_presses() gives it
+};
+
+constexpr PadButton told_buttons[] = {
+    {SDL_CONTROLLER_BUTTON_A, "A", 1},
+    {SDL_CONTROLLER_BUTTON_B, "B", 2},
+    {SDL_CONTROLLER_BUTTON_X, "X", 4},
+    {SDL_CONTROLLER_BUTTON_BACK, "Back", 8},
+};
+
+constexpr int esc = 0x01;
+
+// What the core was told of Back since it was last asked: a stroke, and a
+// press of Esc that reads as held (no window is open, so the level of Esc
+// reads as up and only the press shows).
+struct BackTold {
+    bool stroke;
+    bool esc_pressed;
+};
+
+BackTold take_back() {
+    const bool esc_pressed = platform::is_key_down(esc) != 0;
+    return {platform::core::take_key_stroke(), esc_pressed};
+}
+
+class PadPresses : public VirtualPad {
+protected:
+    void SetUp() override {
+        VirtualPad::SetUp();
+        poll_gamepad();  // opens it, all buttons up
+        poll_gamepad();
+        platform::core::reset_input_and_waits();
+    }
+    // The event pump of a window between two readings: SDL reads the pad
+    // and sends its events.
+    static void pump() { SDL_PumpEvents(); }
+};
+
+TEST_F(PadPresses, ATapBetweenTwoReadingsIsToldOnce) {
+    for (const PadButton& b : told_buttons) {
+        SCOPED_TRACE(b.name);
+        set_button(b.button, true);
+        pump();
+        set_button(b.button, false);
+        pump();
+        poll_gamepad();
+        EXPECT_EQ(latest_pad_presses(), b.told);
+        const BackTold first = take_back();
+        poll_gamepad();
+        EXPECT_EQ(latest_pad_presses(), 0);
+        const BackTold second = take_back();
+        const bool back = b.button == SDL_CONTROLLER_BUTTON_BACK;
+        EXPECT_EQ(first.stroke, back);
+        EXPECT_EQ(first.esc_pressed, back);
+        EXPECT_FALSE(second.stroke);
+        EXPECT_FALSE(second.esc_pressed);
+    }
+}
+
+TEST_F(PadPresses, AHeldPressIsToldOnce) {
+    for (const PadButton& b : told_buttons) {
+        SCOPED_TRACE(b.name);
+        set_button(b.button, true);
+        pump();  // the down is sent here, the level rises at the reading
+        poll_gamepad();
+        EXPECT_EQ(latest_pad_presses(), b.told);
+        const BackTold first = take_back();
+        pump();
+        poll_gamepad();
+        EXPECT_EQ(latest_pad_presses(), 0);
+        const BackTold second = take_back();
+        set_button(b.button, false);
+        poll_gamepad();
+        EXPECT_EQ(latest_pad_presses(), 0) << "a release is no press";
+        const bool back = b.button == SDL_CONTROLLER_BUTTON_BACK;
+        EXPECT_EQ(first.stroke, back);
+        EXPECT_EQ(first.esc_pressed, back);
+        EXPECT_FALSE(second.stroke);
+        EXPECT_FALSE(second.esc_pressed);
+    }
+}
+
+// Held at one reading and at the next, let go and pressed again in between:
+// a second press.
+TEST_F(PadPresses, PressedAgainBetweenReadingsWhileHeldIsASecondPress) {
+    set_button(SDL_CONTROLLER_BUTTON_BACK, true);
+    poll_gamepad();
+    EXPECT_TRUE(take_back().stroke);
+    set_button(SDL_CONTROLLER_BUTTON_BACK, false);
+    pump();
+    set_button(SDL_CONTROLLER_BUTTON_BACK, true);
+    pump();
+    EXPECT_TRUE(poll_gamepad().back);
+    EXPECT_EQ(latest_pad_presses(), 8);
+    EXPECT_TRUE(take_back().stroke);
 }
 
 }  // namespace

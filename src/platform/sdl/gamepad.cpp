@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/backend.h"
 
 namespace platform::sdl {
@@ -9,15 +11,64 @@ namespace {
 
 constexpr int esc_scan_code = 0x01;
 
+// The buttons the core is told of, as one mask: the pointer's three, then
+// Back.
+constexpr int a_bit = 1;
+constexpr int b_bit = 2;
+constexpr int x_bit = 4;
+constexpr int back_bit = 8;
+
+// A press and release that both fall between two readings leave the levels
+// as they were; SDL's button-down events, noted as they are pushed, keep
+// such a press until the next reading. The watch may be called from any
+// thread that pushes an event, hence the atomics.
+struct DownLatch {
+    std::atomic<SDL_JoystickID> watched{-1};  // the open controller's, or none
+    std::atomic<int> downs{0};
+};
+
 struct Pads {
     bool started = false;
     SDL_GameController* controller = nullptr;
     PadLevels levels;
+    int told = 0;  // the presses the latest reading told
+    DownLatch latch;
 };
 
 Pads& the_pads() {
     static Pads pads;
     return pads;
+}
+
+int bit_of(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return a_bit;
+        case SDL_CONTROLLER_BUTTON_B:
+            return b_bit;
+        case SDL_CONTROLLER_BUTTON_X:
+            return x_bit;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return back_bit;
+        default:
+            return 0;
+    }
+}
+
+int note_button_down(void* data, SDL_Event* event) {
+    auto& latch = *static_cast<DownLatch*>(data);
+    if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.which == latch.watched.load()) {
+        latch.downs.fetch_or(bit_of(event->cbutton.button));
+    }
+    return 0;  // a watch's answer is not looked at
+}
+
+// Latches the downs of `controller` from now on, forgetting any of another.
+void watch_downs_of(DownLatch& latch, SDL_GameController* controller) {
+    SDL_Joystick* joystick =
+        controller != nullptr ? SDL_GameControllerGetJoystick(controller) : nullptr;
+    latch.watched.store(joystick != nullptr ? SDL_JoystickInstanceID(joystick) : -1);
+    latch.downs.store(0);
 }
 
 SDL_GameController* first_controller() {
@@ -46,11 +97,18 @@ PadLevels levels_of(SDL_GameController* c) {
     return pad;
 }
 
-void tell_presses(const PadLevels& before, const PadLevels& now) {
-    if (now.a && !before.a) core::button_pressed(1);
-    if (now.b && !before.b) core::button_pressed(2);
-    if (now.x && !before.x) core::button_pressed(4);
-    if (now.back && !before.back) {
+int mask_of(const PadLevels& pad) {
+    return (pad.a ? a_bit : 0) | (pad.b ? b_bit : 0) | (pad.x ? x_bit : 0) |
+           (pad.back ? back_bit : 0);
+}
+
+// Tells the core of the presses in a mask, A, B and X as its mouse buttons.
+void tell_presses(int pressed) {
+    const int buttons = pressed & (a_bit | b_bit | x_bit);
+    if (buttons != 0) {
+        core::button_pressed(buttons);
+    }
+    if ((pressed & back_bit) != 0) {
         core::key_pressed(esc_scan_code);
         core::register_key_stroke();
     }
@@ -62,6 +120,10 @@ void start_gamepads() {
     Pads& pads = the_pads();
     if (!pads.started && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
         pads.started = true;
+        // The watch sees a down only while SDL sends the event, as it does
+        // unless told otherwise.
+        SDL_EventState(SDL_CONTROLLERBUTTONDOWN, SDL_ENABLE);
+        SDL_AddEventWatch(note_button_down, &pads.latch);
     }
 }
 
@@ -74,20 +136,28 @@ PadLevels poll_gamepad() {
     // a game with no gamepad reads no device.
     if (pads.controller == nullptr) {
         pads.controller = first_controller();
+        watch_downs_of(pads.latch, pads.controller);
     }
     if (pads.controller != nullptr) {
         SDL_GameControllerUpdate();
         if (SDL_GameControllerGetAttached(pads.controller) != SDL_TRUE) {
             SDL_GameControllerClose(pads.controller);
             pads.controller = nullptr;
+            watch_downs_of(pads.latch, nullptr);
         }
     }
     const PadLevels now = pads.controller != nullptr ? levels_of(pads.controller) : PadLevels{};
-    tell_presses(pads.levels, now);
+    // The downs are taken after the levels: a down pushed by the update
+    // above is in both, and told once.
+    const int rises = mask_of(now) & ~mask_of(pads.levels);
+    pads.told = rises | pads.latch.downs.exchange(0);
+    tell_presses(pads.told);
     pads.levels = now;
     return now;
 }
 
 const PadLevels& latest_pad_levels() { return the_pads().levels; }
+
+int latest_pad_presses() { return the_pads().told; }
 
 }  // namespace platform::sdl

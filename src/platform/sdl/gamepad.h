@@ -16,10 +16,16 @@ namespace platform::sdl {
 void start_gamepads();
 
 // Reads the gamepad (opening the first one attached when none is open), and
-// tells the core of a press of Back as a press and stroke of Esc.
+// tells the core once of each press of A, B or X as a press of its mouse
+// button and of Back as a press and stroke of Esc: a press seen rising
+// between two readings, or begun and ended between them.
 PadLevels poll_gamepad();
 
 // The latest levels read, without reading again.
 const PadLevels& latest_pad_levels();
+
+// The presses the latest reading told the core, as a mask: 1 A, 2 B, 4 X,
+// 8 Back.
+int latest_pad_presses();
 
 }  // namespace platform::sdl

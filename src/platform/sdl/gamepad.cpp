@@ -120,8 +120,9 @@ void start_gamepads() {
     Pads& pads = the_pads();
     if (!pads.started && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
         pads.started = true;
-        // The watch sees a down only while SDL sends the event, as it does
-        // unless told otherwise.
+        // Between two readings the window's event pump reads the pad (as
+        // SDL's pump does while joystick events are on, their default) and
+        // sends its downs; the watch sees one only while the event is on.
         SDL_EventState(SDL_CONTROLLERBUTTONDOWN, SDL_ENABLE);
         SDL_AddEventWatch(note_button_down, &pads.latch);
     }

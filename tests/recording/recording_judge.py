@@ -41,21 +41,25 @@ def with_shots(trace_path, script_path, out_path):
         t += 20.0
     for w in frames[:100]:
         shots.append((float(w[TIME]), f"frame_{int(w[FRAME]):04d}.bmp"))
-    out = []
     with open(script_path) as f:
         lines = f.read().splitlines()
+    with open(out_path, "w") as f:
+        f.write("\n".join(insert_shots(lines, shots)) + "\n")
+
+
+def insert_shots(lines, shots):
+    """A script's lines with a shot line before the first event after each
+    (time, name)."""
+    out = []
     pending = sorted(shots)
     for line in lines:
         words = line.split()
         if words and words[0][0].isdigit():
-            when = float(words[0])
-            while pending and pending[0][0] < when:
+            while pending and pending[0][0] < float(words[0]):
                 out.append(f"{pending[0][0]:.3f} shot {pending[0][1]}")
                 pending.pop(0)
         out.append(line)
-    out += [f"{when:.3f} shot {name}" for when, name in pending]
-    with open(out_path, "w") as f:
-        f.write("\n".join(out) + "\n")
+    return out + [f"{when:.3f} shot {name}" for when, name in pending]
 
 
 def bmp_pixels(path):

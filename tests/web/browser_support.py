@@ -144,6 +144,14 @@ class Browser:
     def hold_key_with(self, modifier, key, held=0.1):
         ActionChains(self.driver).key_down(modifier).key_down(key).pause(held).key_up(key).key_up(modifier).perform()
 
+    def drop_file(self, name, data):
+        """The bytes dropped onto the page as a file of that name, as a
+        player drops one from the desktop."""
+        self.run("const file = new File([new Uint8Array(arguments[0])], arguments[1]);"
+                 "const carried = new DataTransfer(); carried.items.add(file);"
+                 "document.dispatchEvent(new DragEvent('drop', {dataTransfer: carried, bubbles: true}));",
+                 list(data), name)
+
 
 # What the page shows -----------------------------------------------------------
 

@@ -269,10 +269,7 @@ def check_share(browser, address, checks):
         checks.check(said == "", f"the watched game meets every check of the recording: {said!r}")
         watcher.driver.get(address)
         watcher.await_condition("page", lambda: title_page_shown(watcher), 10)
-        watcher.run("const file = new File([new Uint8Array(arguments[0])], 'game.lcr');"
-                    "const carried = new DataTransfer(); carried.items.add(file);"
-                    "document.dispatchEvent(new DragEvent('drop', {dataTransfer: carried, bubbles: true}));",
-                    list(recording))
+        watcher.drop_file("game.lcr", recording)
         dropped = watcher.await_condition("dropped", lambda: watcher.run(
             "return typeof Module === 'object' && Module.arguments && Module.arguments[0] === '--watch'"), 10)
         checks.check(dropped and watcher.await_condition("dropped title", lambda: title_page_shown(watcher), 10),

@@ -18,61 +18,22 @@ widened as the game's picture files widen them), and compared by digest.
 """
 
 import base64
-import hashlib
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "recording"))
 
 from browser_support import Checks, RIGHT, Browser, Server  # noqa: E402
 from game_on_page import (MODE_COLOUR, collect_ring_and_escape, page_message, shows_text, start_run,  # noqa: E402
                           title_page_shown, arena_shown)
-import recording_judge  # noqa: E402
+from recorded_pictures import (PICTURE_HOOK, add_hook, check_pictures, check_watch_ends,  # noqa: E402
+                               picture_now, replayed_pictures, seen_pictures)
 
-# On every animation frame, the canvas's picture as a replay's shot holds
-# it (rows top first, blue, green, red; red and blue widened v * 8 + v / 4
-# as the canvas has them, green v * 4 + v / 8 as the picture files keep
-# it), digested: window.seenPictures. window.pictureNow() gives the
-# picture of this moment's canvas.
-PICTURE_HOOK = """
-window.seenPictures = new Set();
-const hex = (buffer) => Array.from(new Uint8Array(buffer), b => b.toString(16).padStart(2, '0')).join('');
-window.pictureNow = function () {
-  const canvas = document.getElementById('canvas');
-  if (!canvas || canvas.width !== 640 || canvas.height !== 480) return null;
-  const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
-  const out = new Uint8Array(640 * 480 * 3);
-  for (let i = 0, o = 0; i < data.length; i += 4, o += 3) {
-    const green = data[i + 1] >> 2;
-    out[o] = data[i + 2];
-    out[o + 1] = green << 2 | green >> 3;
-    out[o + 2] = data[i];
-  }
-  return crypto.subtle.digest('SHA-256', out).then(hex);
-};
-function look() {
-  const digest = window.pictureNow();
-  if (digest) digest.then(d => window.seenPictures.add(d));
-  requestAnimationFrame(look);
-}
-requestAnimationFrame(look);
-"""
-
-THUMBNAIL = (427, 320, 160, 120)
-
-
-def seen_pictures(browser):
-    return set(browser.run("return Array.from(window.seenPictures || [])"))
-
-
-def picture_now(browser):
-    return browser.driver.execute_async_script(
-        "const done = arguments[arguments.length - 1]; window.pictureNow().then(done);")
+# The screens just before the last right button and the last Esc.
+LAST_SCREENS = {"results": "the results screen", "before_esc": "the last title page"}
 
 
 def play_game(browser, address, checks):
@@ -119,88 +80,15 @@ def downloaded_recording(browser, folder, checks):
         return f.read()
 
 
-def script_lines(path):
-    with open(path) as f:
-        return f.read().splitlines()
-
-
-def add_shots(lines, shots):
-    """The script's lines with a shot line before the first event at or
-    after each (time, name)."""
-    out = []
-    pending = sorted(shots)
-    for line in lines:
-        words = line.split()
-        if words and words[0][0].isdigit():
-            while pending and pending[0][0] < float(words[0]):
-                out.append(f"{pending[0][0]:.3f} shot {pending[0][1]}")
-                pending.pop(0)
-        out.append(line)
-    return out + [f"{when:.3f} shot {name}" for when, name in pending]
-
-
-def last_screen_shots(lines):
-    """Shots of the results screen just before the right button that left
-    it, and of the title page just before the Esc that ended the game."""
-    right = [float(w[0]) for w in (line.split() for line in lines)
-             if len(w) == 5 and w[1] == "mouse" and int(w[4]) & 2]
-    esc = [float(w[0]) for w in (line.split() for line in lines) if len(w) == 3 and w[1:] == ["press", "esc"]]
-    return [(right[-1] - 5.0, "results.bmp"), (esc[-1] - 5.0, "title_after.bmp")]
-
-
-def replay(program, directory, recording, *options):
-    os.makedirs(directory, exist_ok=True)
-    return subprocess.run([program, *options, recording], cwd=directory, capture_output=True, text=True,
-                          timeout=120)
-
-
-def digest_of(path):
-    return recording_judge.digest(recording_judge.bmp_pixels(path))
-
-
-def replayed_pictures(program, work, recording_path):
-    """The replay's pictures: the title page (every 20 ms), the first run's
-    first hundred frames, the results screen and the last title page."""
-    done = replay(program, os.path.join(work, "traced"), recording_path, "--trace", os.path.join(work, "trace"))
-    subprocess.run([program, "--unpack", recording_path, os.path.join(work, "game.script")], check=True, timeout=60)
-    recording_judge.with_shots(os.path.join(work, "trace"), os.path.join(work, "game.script"),
-                               os.path.join(work, "shots.script"))
-    lines = script_lines(os.path.join(work, "shots.script"))
-    with open(os.path.join(work, "shots.script"), "w") as f:
-        f.write("\n".join(add_shots(lines, last_screen_shots(lines))) + "\n")
-    shots = os.path.join(work, "shots")
-    replay(program, shots, os.path.join(work, "shots.script"))
-    names = sorted(os.listdir(shots))
-    pictures = {"title": {digest_of(os.path.join(shots, n)) for n in names if n.startswith("title_0")},
-                "frame": {digest_of(os.path.join(shots, n)) for n in names if n.startswith("frame_")}}
-    for name in ("results", "title_after"):
-        path = os.path.join(shots, name + ".bmp")
-        pictures[name] = {digest_of(path)} if os.path.exists(path) else set()
-    return done, pictures
-
-
-def check_pictures(seen, pictures, who, checks):
-    title, frames = seen & pictures["title"], seen & pictures["frame"]
-    checks.check(title, f"{who} showed the title page as the replay's picture of it "
-                        f"({len(title)} of its {len(pictures['title'])} pictures)")
-    checks.check(frames, f"{who} showed one of the first run's first frames as the replay's "
-                         f"({len(frames)} of {len(pictures['frame'])})")
-    checks.check(seen & pictures["results"], f"{who} showed the results screen as the replay's picture of it")
-    checks.check(seen & pictures["title_after"], f"{who} showed the last title page as the replay's")
-
-
 def check_watch(link, pictures, checks):
     watcher = Browser()
     try:
-        watcher.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PICTURE_HOOK})
+        add_hook(watcher, PICTURE_HOOK)
         watcher.driver.get(link)
         checks.require(watcher.await_condition("watched title", lambda: title_page_shown(watcher), 10),
                        "the share link's page watches the recording: the title page")
-        ended = watcher.await_condition("watch ended", lambda: page_message(watcher), 120)
-        checks.check(ended is not None and "recording has ended" in ended[0], f"the watch plays to its end: {ended}")
-        said = watcher.run("return document.getElementById('problem').textContent")
-        checks.check(said == "", f"the watched game meets every check of the recording: {said!r}")
-        check_pictures(seen_pictures(watcher), pictures, "the watching page", checks)
+        check_watch_ends(watcher, checks)
+        check_pictures(seen_pictures(watcher), pictures, "the watching page", checks, LAST_SCREENS)
     finally:
         watcher.quit()
 
@@ -216,7 +104,7 @@ def main():
     browser = None
     try:
         browser = Browser()
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PICTURE_HOOK})
+        add_hook(browser, PICTURE_HOOK)
         results, title_after = play_game(browser, server.address, checks)
         seen = seen_pictures(browser) | {results, title_after}
         recording = downloaded_recording(browser, os.path.join(work, "downloads"), checks)
@@ -238,8 +126,8 @@ def main():
             checks.check(name in stored and replayed == stored[name],
                          f"the replay's {name} is the browser's byte for byte")
         checks.check(results in pictures["results"], "the results screen as shown is the replay's, pixel for pixel")
-        checks.check(title_after in pictures["title_after"], "the last title page as shown is the replay's")
-        check_pictures(seen, pictures, "the playing page", checks)
+        checks.check(title_after in pictures["before_esc"], "the last title page as shown is the replay's")
+        check_pictures(seen, pictures, "the playing page", checks, LAST_SCREENS)
         check_watch(link, pictures, checks)
     except SystemExit:
         pass

@@ -17,8 +17,13 @@
 #   --window on a 1280 x 960 display: a 640 x 480 window, not the display
 #     (twice the size would not fit it comfortably).
 #
+# With a sixth argument, the session is kept in that folder for the browser's
+# watch of it (tests/web/window_recording_test.py): its recording,
+# session.lcr, and the record files the session left, in files/. The folder
+# is emptied first, so that it never holds an older session.
+#
 # Arguments: the game, the replay program, the whole-game test's X helper,
-# the recording's X helper, the judge (recording_judge.py).
+# the recording's X helper, the judge (recording_judge.py) [, the folder].
 set -u
 
 game=$1
@@ -26,6 +31,7 @@ replay=$2
 helper=$3
 xhelper=$4
 judge=$5
+keep=${6:-}
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
@@ -239,8 +245,19 @@ check_watch() {
     fi
 }
 
+keep_session() {
+    [ -n "$keep" ] || return 0
+    if mkdir -p "$keep/files" && cp "$work/session.lcr" "$keep/" && cp "$work/session"/* "$keep/files/"; then
+        pass "the session is kept for the browser's watch: $(ls "$keep/files" | tr '\n' ' ')"
+    else
+        fail "the session could not be kept in $keep"
+    fi
+}
+
+[ -n "$keep" ] && rm -rf "$keep"
 start_x 640x480
-play_session_until_escape session "$work/session" "$work/session.lcr" && check_recording_replays && check_watch
+play_session_until_escape session "$work/session" "$work/session.lcr" && keep_session &&
+    check_recording_replays && check_watch
 kill_game
 play_session_until_escape killed "$work/killed" "$work/killed.lcr" kill && check_killed_recording
 kill_game

@@ -96,8 +96,9 @@ bool await_display(const DisplayLink& link, Nanoseconds wake) {
             return true;
         }
         if (ready == 0) {
-            // Its time is up: the caller reads the clock anyway, and sleeps
-            // again should ppoll have returned a little early.
+            // Its time is up: ppoll's timeout runs on the monotonic clock
+            // for at least its length from a moment after `left` was
+            // measured, so the clock reads `wake` or later now.
             return false;
         }
         if (errno != EINTR) {

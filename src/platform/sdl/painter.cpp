@@ -2,6 +2,7 @@
 #include "platform/sdl/painter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -210,18 +211,43 @@ Span paint_changed_blocks(const Painter& painter, const detail::Screen& screen, 
     return painted;
 }
 
-// The rows marked changed, top to bottom, found 64 at a time.
+// The rows marked changed, top to bottom, found 64 at a time. The lines of
+// what was shown in a row's changed blocks are asked for a few changed
+// rows before it is painted: they were last
+// touched a present ago and are mostly out of the cache, and fetched one
+// after another as the painter comes to them they cost it most of its time.
 void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
     const auto width = static_cast<std::size_t>(screen.width);
+    std::array<int, 8> ahead{};  // the rows fetched for and not yet painted, in a ring
+    std::size_t fetched = 0;
+    std::size_t painted = 0;
+    const auto fetch = [&](int y) {
+        const auto row = static_cast<std::size_t>(y);
+        const std::uint16_t* shown = painter.shown.data() + row * width;
+        for (std::uint64_t blocks = screen.changed_blocks[row]; blocks != 0; blocks &= blocks - 1) {
+            const auto column = static_cast<std::size_t>(std::countr_zero(blocks)) << screen.block_shift;
+            __builtin_prefetch(shown + column);
+        }
+        ahead[fetched++ % ahead.size()] = y;
+    };
+    const auto paint = [&](int y) {
+        std::uint16_t* shown = painter.shown.data() + static_cast<std::size_t>(y) * width;
+        const Span span = paint_changed_blocks(painter, screen, y, shown);
+        if (span.from < span.to) {
+            painter.painted.push_back(span);
+        }
+        ++painted;
+    };
     for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
         for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
-            const int y = static_cast<int>(word * 64) + std::countr_zero(rows);
-            std::uint16_t* shown = painter.shown.data() + static_cast<std::size_t>(y) * width;
-            const Span span = paint_changed_blocks(painter, screen, y, shown);
-            if (span.from < span.to) {
-                painter.painted.push_back(span);
+            if (fetched - painted == ahead.size()) {
+                paint(ahead[painted % ahead.size()]);
             }
+            fetch(static_cast<int>(word * 64) + std::countr_zero(rows));
         }
+    }
+    while (painted < fetched) {
+        paint(ahead[painted % ahead.size()]);
     }
 }
 

@@ -20,14 +20,21 @@ struct CellRow {
 CellRow cell_row(std::uint8_t bits, std::uint16_t ink, std::uint16_t paper) {
     CellRow row{};
     for (int column = 0; column < cell_size; ++column) {
-        row.pixels[column] = ((bits >> (7 - column)) & 1u) != 0 ? ink : paper;
+        // All ones where the font's bit is set, without a branch.
+        const auto lit = static_cast<std::uint16_t>(0u - ((bits >> (7 - column)) & 1u));
+        row.pixels[column] = static_cast<std::uint16_t>((ink & lit) | (paper & ~lit));
     }
     return row;
 }
 
-// Whether the screen already shows the row there.
+// Whether the screen already shows the row there: its sixteen bytes as
+// two words.
 bool row_shows(const std::uint16_t* line, const CellRow& row) {
-    return std::memcmp(line, row.pixels, sizeof row.pixels) == 0;
+    std::uint64_t shown[2];
+    std::uint64_t wanted[2];
+    std::memcpy(shown, line, sizeof shown);
+    std::memcpy(wanted, row.pixels, sizeof wanted);
+    return shown[0] == wanted[0] && shown[1] == wanted[1];
 }
 
 // The cell at the text position; a position off the grid, however far, paints

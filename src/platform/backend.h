@@ -49,9 +49,9 @@
 // A back end keeps to these rules:
 // - It presents the frame buffer on its own: the game never asks for a
 //   frame. It reads the rows changed since its last present from
-//   detail::screen().row_changed (any_row_changed says whether there is one),
-//   and in each the columns changed from changed_columns, and calls
-//   core::rows_presented() once it has shown them. When it
+//   detail::screen().changed_rows (any_row_changed says whether there is
+//   one), and in each the blocks of columns changed from changed_blocks,
+//   and calls core::rows_presented() once it has shown them. When it
 //   presents (inside wait_until and service, or on a callback of its own,
 //   such as a browser's animation frame) is its own choice; about every
 //   10 ms is what the game expects.

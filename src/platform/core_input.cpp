@@ -1,6 +1,7 @@
 // The input rules every back end shares: the mouse reading with set mouse's
 // pending position, the key levels with the presses between two readings,
 // and the key-stroke register.
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -114,11 +115,16 @@ bool take_key_stroke() {
 namespace {
 
 // The buttons pressed lately and not read since, as a mask; the reading
-// takes them.
-int take_button_presses(Nanoseconds now) {
+// takes them. The clock is read only when a press waits.
+int take_button_presses() {
+    std::array<Nanoseconds, button_count>& pressed_at = input().buttons_pressed_at;
+    if (std::all_of(pressed_at.begin(), pressed_at.end(), [](Nanoseconds at) { return at == never; })) {
+        return 0;
+    }
+    const Nanoseconds now = backend::now_ns();
     int pressed = 0;
     for (int bit = 0; bit < button_count; ++bit) {
-        Nanoseconds& at = input().buttons_pressed_at[static_cast<std::size_t>(bit)];
+        Nanoseconds& at = pressed_at[static_cast<std::size_t>(bit)];
         if (press_still_counts(at, now)) {
             pressed |= 1 << bit;
         }
@@ -127,12 +133,15 @@ int take_button_presses(Nanoseconds now) {
     return pressed;
 }
 
-bool take_key_press(int scan_code, Nanoseconds now) {
+bool take_key_press(int scan_code) {
     if (scan_code < 0 || scan_code >= key_count) {
         return false;
     }
     Nanoseconds& at = input().keys_pressed_at[static_cast<std::size_t>(scan_code)];
-    const bool pressed = press_still_counts(at, now);
+    if (at == never) {
+        return false;
+    }
+    const bool pressed = press_still_counts(at, backend::now_ns());
     at = never;
     return pressed;
 }
@@ -168,7 +177,7 @@ MouseReading read_mouse() {
         pending.active = false;
     }
     const MouseReading reading = core::mouse_reading(backend::read_pointer(), pending);
-    const int pressed = core::take_button_presses(backend::now_ns());
+    const int pressed = core::take_button_presses();
     return recording::hooks().mouse_reading(core::with_presses(reading, pressed));
 }
 
@@ -192,7 +201,7 @@ void set_mouse(int x, int y, int visibility, int confinement) {
 
 std::int8_t is_key_down(int scan_code) {
     backend::service();
-    const bool pressed = core::take_key_press(scan_code, backend::now_ns());
+    const bool pressed = core::take_key_press(scan_code);
     const bool down = recording::hooks().key_down(scan_code, backend::key_held(scan_code) || pressed);
     return down ? std::int8_t{-1} : std::int8_t{0};
 }

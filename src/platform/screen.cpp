@@ -202,9 +202,7 @@ bool open_screen(int width, int height, int bits_per_pixel, int pages, bool full
     s.width = width;
     s.height = height;
     s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    s.row_changed.resize(static_cast<std::size_t>(height));
-    s.changed_columns.resize(static_cast<std::size_t>(height));
-    detail::mark_all_rows_changed(s);
+    detail::size_changes(s);
     s.foreground = 0xFFFFFFFFu;
     s.background = 0xFF000000u;
     s.text_row = 1;

@@ -1,6 +1,7 @@
 // The 80 x 60 text grid of 8 x 8 cells.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/internal/font_cp437.h"
@@ -10,6 +11,31 @@ namespace platform {
 namespace {
 
 constexpr int cell_size = 8;
+
+// A row of a cell: its eight pixels, left to right.
+struct CellRow {
+    std::uint16_t pixels[cell_size];
+};
+
+CellRow cell_row(std::uint8_t bits, std::uint16_t ink, std::uint16_t paper) {
+    CellRow row{};
+    for (int column = 0; column < cell_size; ++column) {
+        // All ones where the font's bit is set, without a branch.
+        const auto lit = static_cast<std::uint16_t>(0u - ((bits >> (7 - column)) & 1u));
+        row.pixels[column] = static_cast<std::uint16_t>((ink & lit) | (paper & ~lit));
+    }
+    return row;
+}
+
+// Whether the screen already shows the row there: its sixteen bytes as
+// two words.
+bool row_shows(const std::uint16_t* line, const CellRow& row) {
+    std::uint64_t shown[2];
+    std::uint64_t wanted[2];
+    std::memcpy(shown, line, sizeof shown);
+    std::memcpy(wanted, row.pixels, sizeof wanted);
+    return shown[0] == wanted[0] && shown[1] == wanted[1];
+}
 
 // The cell at the text position; a position off the grid, however far, paints
 // only what falls on the screen.
@@ -31,6 +57,10 @@ void paint_cell(detail::Screen& s, unsigned char character) {
         }
         const std::uint8_t bits = detail::font_cp437[character][row];
         std::uint16_t* line = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        if (left >= 0 && left + cell_size <= s.width &&
+            row_shows(line + left, cell_row(bits, ink, paper))) {
+            continue;  // the title page prints the same lines on every pass
+        }
         int changed_from = s.width;
         int changed_to = 0;
         for (int column = 0; column < cell_size; ++column) {

@@ -1,6 +1,6 @@
 // The nearest-pixel rounding on its own, for every kind of float32, and the
-// record of changed rows (and of their changed columns) the window back end
-// presents from.
+// record of changed rows (and of their changed blocks of columns) the window
+// back end presents from.
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -80,19 +80,25 @@ protected:
     // As after a present: nothing waiting.
     static void forget_changes() { platform::detail::mark_no_row_changed(platform::detail::screen()); }
 
-    // The changed columns of a row as {from, to}, {} when it has none.
-    static std::vector<int> changed_columns(int y) {
+    // The changed blocks of a row, in order; {} when it has none.
+    static std::vector<int> changed_blocks(int y) {
         const platform::detail::Screen& s = platform::detail::screen();
-        const platform::detail::ColumnRange& range = s.changed_columns[static_cast<std::size_t>(y)];
-        EXPECT_EQ(s.row_changed[static_cast<std::size_t>(y)] != 0, range.from < range.to) << "row " << y;
-        return range.from < range.to ? std::vector<int>{range.from, range.to} : std::vector<int>{};
+        const std::uint64_t mask = s.changed_blocks[static_cast<std::size_t>(y)];
+        EXPECT_EQ(platform::detail::row_changed(s, y), mask != 0) << "row " << y;
+        std::vector<int> blocks;
+        for (int block = 0; block < 64; ++block) {
+            if (((mask >> block) & 1u) != 0) {
+                blocks.push_back(block);
+            }
+        }
+        return blocks;
     }
 
     static std::vector<int> changed_rows() {
         const platform::detail::Screen& s = platform::detail::screen();
         std::vector<int> rows;
         for (int y = 0; y < s.height; ++y) {
-            if (s.row_changed[static_cast<std::size_t>(y)] != 0) {
+            if (platform::detail::row_changed(s, y)) {
                 rows.push_back(y);
             }
         }
@@ -100,6 +106,15 @@ protected:
         return rows;
     }
 };
+
+// Blocks 0 to n - 1, as changed_blocks lists them.
+std::vector<int> first_blocks(int n) {
+    std::vector<int> blocks;
+    for (int block = 0; block < n; ++block) {
+        blocks.push_back(block);
+    }
+    return blocks;
+}
 
 TEST_F(ChangedRows, OnlyWritesThatChangeAPixelMarkItsRow) {
     forget_changes();
@@ -152,48 +167,82 @@ TEST_F(ChangedRows, TextAndFillsPaintedAgainAsTheyWereMarkNothing) {
     EXPECT_EQ(changed_rows(), std::vector<int>{41});
 }
 
-// Each drawing call's changed columns, worked out from what it draws.
-TEST_F(ChangedRows, ARowsChangedColumnsRunFromItsFirstChangedPixelToItsLast) {
+// Each drawing call's changed blocks, worked out from what it draws: at 640
+// columns a block is 16 of them (block b holds columns 16 b to 16 b + 15).
+TEST_F(ChangedRows, ARowsChangedBlocksAreThoseOfItsChangedPixels) {
+    ASSERT_EQ(platform::detail::screen().block_shift, 4);
     forget_changes();
     set_pixel(30.0f, 20.0f, white);
     set_pixel(10.0f, 20.0f, white);
-    set_pixel(20.0f, 20.0f, black);  // as it was: no change
-    EXPECT_EQ(changed_columns(20), (std::vector<int>{10, 31}));
+    set_pixel(40.0f, 20.0f, black);  // as it was: no change
+    EXPECT_EQ(changed_blocks(20), (std::vector<int>{0, 1}));
     set_pixel(639.0f, 20.0f, white);
-    EXPECT_EQ(changed_columns(20), (std::vector<int>{10, 640}));
+    EXPECT_EQ(changed_blocks(20), (std::vector<int>{0, 1, 39}));
+    set_pixel(16.0f, 22.0f, white);  // a block's first column and its last
+    set_pixel(47.0f, 22.0f, white);
+    EXPECT_EQ(changed_blocks(22), (std::vector<int>{1, 2}));
 
     // A box over columns 100 to 120; then its middle row drawn again as it
     // is, and across to the left edge.
     platform::draw_line_or_box(100.0f, 40.0f, 120.0f, 42.0f, red, 2, 0xFFFF);
-    EXPECT_EQ(changed_columns(40), (std::vector<int>{100, 121}));
+    EXPECT_EQ(changed_blocks(40), (std::vector<int>{6, 7}));
     forget_changes();
     platform::draw_line_or_box(100.0f, 41.0f, 120.0f, 41.0f, red, 0, 0xFFFF);
-    EXPECT_EQ(changed_columns(41), std::vector<int>{});
+    EXPECT_EQ(changed_blocks(41), std::vector<int>{});
     platform::draw_line_or_box(-50.0f, 41.0f, 105.0f, 41.0f, blue, 0, 0xFFFF);
-    EXPECT_EQ(changed_columns(41), (std::vector<int>{0, 106}));
+    EXPECT_EQ(changed_blocks(41), first_blocks(7));
 
     // "-" in text column 10 (pixels 72 to 79) lights its cell's columns 1 to 6.
     platform::set_text_position(3, 10);
     platform::print_text("-", false);
-    EXPECT_EQ(changed_columns(19), (std::vector<int>{73, 79}));
-    EXPECT_EQ(changed_columns(18), std::vector<int>{});
+    EXPECT_EQ(changed_blocks(19), std::vector<int>{4});
+    EXPECT_EQ(changed_blocks(18), std::vector<int>{});
 
     // An image of 4 x 2 put at x 637: its three columns on the screen.
     platform::ImageBuffer image = platform::create_image(4, 2, white);
     platform::blit_image(637.0f, 300.0f, image);
     platform::destroy_image(image);
-    EXPECT_EQ(changed_columns(300), (std::vector<int>{637, 640}));
-    EXPECT_EQ(changed_columns(301), (std::vector<int>{637, 640}));
+    EXPECT_EQ(changed_blocks(300), std::vector<int>{39});
+    EXPECT_EQ(changed_blocks(301), std::vector<int>{39});
 
     platform::clear_screen();
-    EXPECT_EQ(changed_columns(479), (std::vector<int>{0, 640}));
+    EXPECT_EQ(changed_blocks(479), first_blocks(40));
     forget_changes();
     EXPECT_EQ(changed_rows(), std::vector<int>{});
 }
 
+// A block is as narrow as 64 of them across the screen allow, and never
+// below 16 columns; the rows and blocks past the screen's edges are never
+// marked, nor left marked.
+TEST(ChangedBlocks, SixtyFourBlocksAtMostSpanARow) {
+    const int widths[][2] = {{1, 4}, {640, 4}, {1024, 4}, {1025, 5}, {2048, 5}, {2049, 6}, {4096, 6}};
+    for (const auto& [width, shift] : widths) {
+        EXPECT_EQ(platform::detail::block_shift_for(width), shift) << width;
+    }
+    platform::detail::Screen s;
+    s.width = 1025;
+    s.height = 70;
+    platform::detail::size_changes(s);
+    ASSERT_EQ(s.changed_rows.size(), 2u);
+    EXPECT_EQ(s.changed_rows[0], ~std::uint64_t{0});
+    EXPECT_EQ(s.changed_rows[1], std::uint64_t{0x3F});  // rows 64 to 69
+    EXPECT_EQ(s.changed_blocks[69], (std::uint64_t{1} << 33) - 1);  // 33 blocks of 32
+    EXPECT_EQ(platform::detail::changed_column_range(s, 69).to, 1025);
+    platform::detail::mark_no_row_changed(s);
+    EXPECT_FALSE(s.any_row_changed);
+    for (int y = 0; y < s.height; ++y) {
+        EXPECT_EQ(s.changed_blocks[static_cast<std::size_t>(y)], 0u) << y;
+    }
+    EXPECT_EQ(s.changed_rows[0] | s.changed_rows[1], 0u);
+    platform::detail::mark_columns_changed(s, 65, 1000, 1025);
+    EXPECT_EQ(s.changed_rows[1], std::uint64_t{2});
+    EXPECT_EQ(s.changed_blocks[65], std::uint64_t{3} << 31);  // columns 992 to 1024
+    EXPECT_EQ(platform::detail::changed_column_range(s, 65).from, 992);
+}
+
 // Whatever is drawn, a pixel that differs from the picture last presented
-// lies within its row's changed columns: the window compares only those.
-TEST_F(ChangedRows, EveryChangedPixelLiesWithinItsRowsChangedColumns) {
+// lies within its row's changed blocks: the window compares only those.
+TEST_F(ChangedRows, EveryChangedPixelLiesWithinItsRowsChangedBlocks) {
     const platform::detail::Screen& s = platform::detail::screen();
     std::uint32_t state = 99;
     const auto next = [&state](int range) {
@@ -220,10 +269,11 @@ TEST_F(ChangedRows, EveryChangedPixelLiesWithinItsRowsChangedColumns) {
         }
         int outside = 0;
         for (int y = 0; y < s.height; ++y) {
-            const platform::detail::ColumnRange& range = s.changed_columns[static_cast<std::size_t>(y)];
+            const std::uint64_t blocks = s.changed_blocks[static_cast<std::size_t>(y)];
             for (int x = 0; x < s.width; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y) * s.width + x;
-                outside += presented[at] != s.pixels[at] && (x < range.from || x >= range.to) ? 1 : 0;
+                const bool marked = platform::detail::row_changed(s, y) && ((blocks >> (x / 16)) & 1u) != 0;
+                outside += presented[at] != s.pixels[at] && !marked ? 1 : 0;
             }
         }
         ASSERT_EQ(outside, 0) << "present " << present;

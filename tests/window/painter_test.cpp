@@ -34,9 +34,7 @@ protected:
         screen.width = width;
         screen.height = height;
         screen.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        screen.row_changed.resize(height);
-        screen.changed_columns.resize(height);
-        platform::detail::mark_all_rows_changed(screen);
+        platform::detail::size_changes(screen);
         surface.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_width, surface_height, 32,
                                                      SDL_PIXELFORMAT_RGB888));
         ASSERT_NE(surface, nullptr);

@@ -1,15 +1,16 @@
 // The platform's own state shared by its drawing code and its back ends: the
-// 16-bit frame buffer with its record of changed rows (and of the columns
-// changed in each), the text state, and the off-screen images.
+// 16-bit frame buffer with its record of changed rows (and of the blocks of
+// columns changed in each), the text state, and the off-screen images.
 #pragma once
 
 #ifndef LOOPCHASE_PLATFORM_INTERNALS
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,16 +33,25 @@ struct ColumnRange {
     int to = 0;
 };
 
+// The frame buffer's columns fall in at most 64 blocks of 2^block_shift
+// columns, at least 16 (a block of the window's 32-bit picture is then a
+// cache line).
+constexpr int changed_blocks_a_row = 64;
+constexpr int narrowest_block_shift = 4;
+
 struct Screen {
     bool open = false;
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> pixels;  // row-major, width * height
-    // Rows changed since the back end last presented them, and per row the
-    // columns from its first changed pixel to its last one, so that a back
-    // end need look at no others. A pixel outside the range is as presented.
-    std::vector<std::uint8_t> row_changed;
-    std::vector<ColumnRange> changed_columns;
+    // What changed since the back end last presented: per row a mask of
+    // its blocks of columns with a changed pixel in them (bit b: columns
+    // b * 2^block_shift up to the next block), and a mask of the rows with
+    // any, 64 rows a word (bit y % 64 of word y / 64), so that a back end
+    // need look at no others. A pixel outside the blocks is as presented.
+    int block_shift = narrowest_block_shift;
+    std::vector<std::uint64_t> changed_blocks;
+    std::vector<std::uint64_t> changed_rows;
     bool any_row_changed = false;
     std::uint32_t foreground = 0xFFFFFFFFu;
     std::uint32_t background = 0xFF000000u;
@@ -90,13 +100,46 @@ inline int pixel_on_axis(float position, int size) {
     return static_cast<int>(static_cast<double>(position) + 0.5);
 }
 
+// The blocks of 2^block_shift columns that a row of `width` pixels needs
+// no more than 64 of.
+constexpr int block_shift_for(int width) {
+    int shift = narrowest_block_shift;
+    while ((static_cast<long long>(width) + (1LL << shift) - 1) >> shift > changed_blocks_a_row) {
+        ++shift;
+    }
+    return shift;
+}
+
+// Sizes the record of changes for the screen's size; everything changed.
+void size_changes(Screen& s);
+
+// Blocks first to last, both of 0 to 63, as a mask.
+constexpr std::uint64_t block_mask(int first, int last) {
+    return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+}
+
+inline bool row_changed(const Screen& s, int y) {
+    const auto row = static_cast<std::size_t>(y);
+    return ((s.changed_rows[row / 64] >> (row % 64)) & 1u) != 0;
+}
+
+// The columns from a row's first changed block to its last, clipped to the
+// screen; none when it has none.
+inline ColumnRange changed_column_range(const Screen& s, int y) {
+    const std::uint64_t blocks = s.changed_blocks[static_cast<std::size_t>(y)];
+    if (blocks == 0) {
+        return {0, 0};
+    }
+    const int first = std::countr_zero(blocks);
+    const int last = 63 - std::countl_zero(blocks);
+    return {first << s.block_shift, std::min(s.width, (last + 1) << s.block_shift)};
+}
+
 // Columns [from, to) of row y, both on the screen and from < to, changed.
 inline void mark_columns_changed(Screen& s, int y, int from, int to) {
     const auto row = static_cast<std::size_t>(y);
-    ColumnRange& columns = s.changed_columns[row];
-    columns.from = std::min(columns.from, from);
-    columns.to = std::max(columns.to, to);
-    s.row_changed[row] = 1;
+    s.changed_blocks[row] |= block_mask(from >> s.block_shift, (to - 1) >> s.block_shift);
+    s.changed_rows[row / 64] |= std::uint64_t{1} << (row % 64);
     s.any_row_changed = true;
 }
 
@@ -111,19 +154,10 @@ inline void write_pixel(Screen& s, int x, int y, std::uint16_t pixel) {
     }
 }
 
-inline void mark_all_rows_changed(Screen& s) {
-    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{1});
-    std::fill(s.changed_columns.begin(), s.changed_columns.end(), ColumnRange{0, s.width});
-    s.any_row_changed = true;
-}
+void mark_all_rows_changed(Screen& s);
 
-// As just presented: no row changed. The ranges are left empty the way a
-// first change narrows at once (from the width down, from 0 up).
-inline void mark_no_row_changed(Screen& s) {
-    std::fill(s.row_changed.begin(), s.row_changed.end(), std::uint8_t{0});
-    std::fill(s.changed_columns.begin(), s.changed_columns.end(), ColumnRange{s.width, 0});
-    s.any_row_changed = false;
-}
+// As just presented: no row changed.
+void mark_no_row_changed(Screen& s);
 
 }  // namespace detail
 }  // namespace platform

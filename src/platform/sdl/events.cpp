@@ -132,7 +132,9 @@ void catch_up_events(EventWatch& watch, Display& display) {
 
 Nanoseconds sleep_for_events(EventWatch& watch, Display& display, Nanoseconds wake) {
     const bool arrived = events_already_read(display.link) || await_display(display.link, wake);
-    pump_if_needed(watch, display, arrived, detail::monotonic_ns());
+    // A sleep that ran to its end tells the time without a clock read: it
+    // is `wake` or a little later. (A pump reads the clock itself.)
+    pump_if_needed(watch, display, arrived, wake);
     return watch.known_at;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/sdl/painter.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace platform::sdl {
@@ -176,6 +178,81 @@ Span paint_differences(const Painter& painter, const detail::Screen& screen, int
 
 }  // namespace
 
+namespace {
+
+// Every row in full.
+void paint_every_row(Painter& painter, const detail::Screen& screen) {
+    const auto width = static_cast<std::size_t>(screen.width);
+    for (int y = 0; y < screen.height; ++y) {
+        const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * width;
+        paint_span(painter, screen, {y, 0, screen.width});
+        std::copy(now, now + width, painter.shown.data() + static_cast<std::size_t>(y) * width);
+        painter.painted.push_back({y, 0, screen.width});
+    }
+}
+
+// A row's changed blocks, each stretch of neighbouring ones compared in
+// one go; the stretch from the first pixel painted to the last.
+Span paint_changed_blocks(const Painter& painter, const detail::Screen& screen, int y, std::uint16_t* shown) {
+    const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width);
+    Span painted{y, 0, 0};
+    for (std::uint64_t blocks = screen.changed_blocks[static_cast<std::size_t>(y)]; blocks != 0;) {
+        const int first = std::countr_zero(blocks);
+        const int length = std::countr_one(blocks >> first);
+        blocks = first + length >= 64 ? 0 : blocks & (~std::uint64_t{0} << (first + length));
+        const detail::ColumnRange columns{first << screen.block_shift,
+                                          std::min(screen.width, (first + length) << screen.block_shift)};
+        const Span stretch = paint_differences(painter, screen, y, columns, now, shown);
+        if (stretch.from < stretch.to) {
+            painted.from = painted.to == 0 ? stretch.from : painted.from;
+            painted.to = stretch.to;
+        }
+    }
+    return painted;
+}
+
+// The rows marked changed, top to bottom, found 64 at a time. The lines of
+// what was shown in a row's changed blocks are asked for a few changed
+// rows before it is painted: they were last
+// touched a present ago and are mostly out of the cache, and fetched one
+// after another as the painter comes to them they cost it most of its time.
+void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
+    const auto width = static_cast<std::size_t>(screen.width);
+    std::array<int, 8> ahead{};  // the rows fetched for and not yet painted, in a ring
+    std::size_t fetched = 0;
+    std::size_t painted = 0;
+    const auto fetch = [&](int y) {
+        const auto row = static_cast<std::size_t>(y);
+        const std::uint16_t* shown = painter.shown.data() + row * width;
+        for (std::uint64_t blocks = screen.changed_blocks[row]; blocks != 0; blocks &= blocks - 1) {
+            const auto column = static_cast<std::size_t>(std::countr_zero(blocks)) << screen.block_shift;
+            __builtin_prefetch(shown + column);
+        }
+        ahead[fetched++ % ahead.size()] = y;
+    };
+    const auto paint = [&](int y) {
+        std::uint16_t* shown = painter.shown.data() + static_cast<std::size_t>(y) * width;
+        const Span span = paint_changed_blocks(painter, screen, y, shown);
+        if (span.from < span.to) {
+            painter.painted.push_back(span);
+        }
+        ++painted;
+    };
+    for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
+        for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
+            if (fetched - painted == ahead.size()) {
+                paint(ahead[painted % ahead.size()]);
+            }
+            fetch(static_cast<int>(word * 64) + std::countr_zero(rows));
+        }
+    }
+    while (painted < fetched) {
+        paint(ahead[painted % ahead.size()]);
+    }
+}
+
+}  // namespace
+
 bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row) {
     SDL_Surface* canvas = painter.canvas;
     const bool locked = SDL_MUSTLOCK(canvas);
@@ -185,24 +262,10 @@ bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row) 
     const bool whole = every_row || painter.shown.size() != screen.pixels.size();
     painter.shown.resize(screen.pixels.size());
     painter.painted.clear();
-    const auto width = static_cast<std::size_t>(screen.width);
-    for (int y = 0; y < screen.height; ++y) {
-        if (!whole && screen.row_changed[static_cast<std::size_t>(y)] == 0) {
-            continue;
-        }
-        const std::uint16_t* now = screen.pixels.data() + static_cast<std::size_t>(y) * width;
-        std::uint16_t* shown = painter.shown.data() + static_cast<std::size_t>(y) * width;
-        Span span{y, 0, screen.width};
-        if (whole) {
-            paint_span(painter, screen, span);
-            std::copy(now, now + width, shown);
-        } else {
-            span = paint_differences(painter, screen, y, screen.changed_columns[static_cast<std::size_t>(y)],
-                                     now, shown);
-        }
-        if (span.from < span.to) {
-            painter.painted.push_back(span);
-        }
+    if (whole) {
+        paint_every_row(painter, screen);
+    } else {
+        paint_changed_rows(painter, screen);
     }
     if (locked) {
         SDL_UnlockSurface(canvas);

@@ -52,7 +52,7 @@ bool is_laid_out_for(const Painter& painter, const SDL_Surface* canvas,
 void lay_out(Painter& painter, SDL_Surface* canvas, const detail::Screen& screen);
 
 // Paints the screen rows marked changed where they differ from what was
-// painted before, looking only at their changed columns (every row in full
+// painted before, looking only at their changed blocks (every row in full
 // when `every_row`), onto the laid out canvas, listing the spans in
 // `painted`. False, painting nothing, when the canvas cannot be locked.
 bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row);

@@ -73,8 +73,9 @@ DisplayLink link_to_display(SDL_Window* window, const std::string& program) {
 
 bool events_already_read(const DisplayLink& link) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(LOOPCHASE_WINDOW_X11)
-    return link.display != nullptr &&
-           XEventsQueued(static_cast<::Display*>(link.display), QueuedAlready) > 0;
+    // The length of Xlib's queue as it stands, without the display's lock
+    // that XEventsQueued takes for the same answer.
+    return link.display != nullptr && XQLength(static_cast<::Display*>(link.display)) > 0;
 #else
     (void)link;
     return false;
@@ -96,8 +97,9 @@ bool await_display(const DisplayLink& link, Nanoseconds wake) {
             return true;
         }
         if (ready == 0) {
-            // Its time is up: the caller reads the clock anyway, and sleeps
-            // again should ppoll have returned a little early.
+            // Its time is up: ppoll's timeout runs on the monotonic clock
+            // for at least its length from a moment after `left` was
+            // measured, so the clock reads `wake` or later now.
             return false;
         }
         if (errno != EINTR) {

@@ -88,12 +88,11 @@ void present() {
     }
     Band band;
     for (int y = 0; y < screen.height; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        if (!p.everything && screen.row_changed[row] == 0) {
+        if (!p.everything && !detail::row_changed(screen, y)) {
             continue;
         }
         const detail::ColumnRange columns =
-            p.everything ? detail::ColumnRange{0, screen.width} : screen.changed_columns[row];
+            p.everything ? detail::ColumnRange{0, screen.width} : detail::changed_column_range(screen, y);
         convert_row(p, screen, y, columns);
         if (band.first >= 0 && y - band.last > row_gap_merged) {
             put_band(p, screen, band);

@@ -92,6 +92,9 @@ TEST(PackedHeader, NumbersBeyondTheirLimitsAreRefused) {
         {"program 65", {0x89, 'L', 'C', 'R', 1, 8, 0xFF, 0xFF, 0xFF, 0xFF, 65}, "program"},
         {"program new line", {0x89, 'L', 'C', 'R', 1, 8, 0xFF, 0xFF, 0xFF, 0xFF, 2, 'a', '\n'}, "program"},
         {"program cut", {0x89, 'L', 'C', 'R', 1, 8, 0xFF, 0xFF, 0xFF, 0xFF, 3, 'a'}, "program"},
+        // The text form trims a line, so these would not unpack and pack back.
+        {"program ends in a space", {0x89, 'L', 'C', 'R', 1, 8, 0xFF, 0xFF, 0xFF, 0xFF, 2, 'a', ' '}, "program"},
+        {"program starts with a space", {0x89, 'L', 'C', 'R', 2, 8, 0xFF, 0xFF, 0xFF, 0xFF, 2, ' ', 'a'}, "program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -135,7 +135,9 @@ bool read_program(std::span<const std::uint8_t> bytes, std::size_t& at, std::str
             return false;
         }
     }
-    return true;
+    // The text form trims a line's ends, so a version with a space at
+    // either end would not come back from it as it went in.
+    return program.empty() || (program.front() != ' ' && program.back() != ' ');
 }
 
 bool read_flagged(std::span<const std::uint8_t> bytes, std::uint8_t flags, std::size_t& at, Header& header,
@@ -169,7 +171,7 @@ bool read_flagged(std::span<const std::uint8_t> bytes, std::uint8_t flags, std::
     if ((flags & flag_program) != 0) {
         std::string program;
         if (!read_program(bytes, at, program)) {
-            reason = "the program's version is not at most 64 printable characters";
+            reason = "the program's version is not at most 64 printable characters with no space at its ends";
             return false;
         }
         heading.program = program;

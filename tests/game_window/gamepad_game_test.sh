@@ -30,37 +30,17 @@ replay=$4
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
 
 clean_up_on_exit game_pid
 
-export LSAN_OPTIONS="suppressions=$tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 need_tools Xvfb xdotool
 
 picture="0 0 640 480"
-arena=("320,0,arena" "80,240,arena" "560,240,arena" "320,168,000000" "1,30,000000")
 live=$work/live
 pad=$work/pad
 mkdir -p "$live"
 mkfifo "$pad"
-
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
-
-check() { # WHAT HELPER-COMMAND TIMEOUT_MS ARGUMENTS...
-    local what=$1 command=$2
-    shift 2
-    local result
-    # shellcheck disable=SC2086
-    if result=$("$helper" "$command" $picture "$@" 2>&1); then
-        pass "$what"
-        return 0
-    fi
-    fail "$what: $result$(game_running || echo ' (the game has ended)')"
-    return 1
-}
 
 # A line to the pad; the pad answers each on the game's standard error.
 pad() {
@@ -109,8 +89,8 @@ shows_arena() { # TIMEOUT_MS
 # screen keeps the arena and the last frame under it) and, with the stick
 # at rest, the marker at the centre where every run starts.
 shows_next_run() { # TIMEOUT_MS
-    local until=$(($(date +%s%N) / 1000000 + $1))
-    while [ $(($(date +%s%N) / 1000000)) -lt "$until" ]; do
+    local until=$(($(now_ms) + $1))
+    while [ "$(now_ms)" -lt "$until" ]; do
         if ! shows_text 0 9 36 96FA96 "ESCAPE!" && ! shows_text 0 9 36 C896C8 "CAPTURED" &&
             "$helper" marker $picture 0 319 239 321 241 >/dev/null 2>&1; then
             return 0
@@ -135,8 +115,8 @@ let_go() {
 # Waits for ESCAPE! or CAPTURED; sets outcome.
 await_outcome() { # TIMEOUT_MS
     outcome=
-    local until=$(($(date +%s%N) / 1000000 + $1))
-    while [ $(($(date +%s%N) / 1000000)) -lt "$until" ]; do
+    local until=$(($(now_ms) + $1))
+    while [ "$(now_ms)" -lt "$until" ]; do
         if "$helper" text $picture 100 9 36 96FA96 "ESCAPE!" >/dev/null; then
             outcome=ESCAPE
             return 0
@@ -149,7 +129,9 @@ await_outcome() { # TIMEOUT_MS
     return 1
 }
 
-start_game() {
+# The game reading the pad's lines from the pipe, with the pad plugged in
+# on the title page.
+start_pad_game() {
     (cd "$live" && exec "$game" --record "$work/pad.rec" <"$pad" 2>"$work/game.err") &
     game_pid=$!
     exec 7>"$pad"
@@ -207,7 +189,7 @@ take_a_ring() {
 }
 
 play_on_the_pad() {
-    start_game || return 1
+    start_pad_game || return 1
     choose_maxrun || return 1
     take_a_ring || return 1
     press_until "A on the results screen starts the next run" A shows_next_run || return 1
@@ -221,17 +203,10 @@ play_on_the_pad() {
     press_until "B on the results screen brings back the title page" B shows_text 1 30 A0BEFA \
         "loopchase" || return 1
     pad button BACK 1
-    for _ in $(seq 100); do
-        game_running || break
-        sleep 0.1
-    done
-    if game_running; then kill -KILL "$game_pid"; fi
-    wait "$game_pid"
-    local status=$?
-    game_pid=
+    await_game_end 10
     exec 7>&-
-    if [ "$status" -eq 0 ]; then pass "Back ends the program with status 0"; else
-        fail "Back: status $status: $(cat "$work/game.err")"
+    if [ "$game_status" -eq 0 ]; then pass "Back ends the program with status 0"; else
+        fail "Back: status $game_status: $(cat "$work/game.err")"
         return 1
     fi
 }

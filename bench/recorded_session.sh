@@ -35,21 +35,13 @@ keep=${6:-}
 
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests" && pwd)
 source "$tests/x_server.sh"
-game_pid=
+source "$tests/game_in_x.sh"
 clean_up_on_exit game_pid
 need_tools Xvfb xdotool
 
 picture="0 0 640 480"
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-game_running() {
-    local state
-    state=$(ps -o stat= -p "$game_pid" 2>/dev/null) && [[ $state != Z* ]]
-}
 shows_text() { # ROW COLUMN COLOUR TEXT TIMEOUT_MS
     "$helper" text $picture "$5" "$1" "$2" "$3" "$4" >/dev/null 2>&1
-}
-click() { # BUTTON X Y
-    xdotool mousemove --sync "$2" "$3" mousedown "$1" sleep 0.12 mouseup "$1"
 }
 # A number of RANDOM's in LOW..HIGH.
 between() { echo $(($1 + RANDOM % ($2 - $1 + 1))); }
@@ -70,17 +62,6 @@ glide() { # X Y
     xdotool "${args[@]}"
     pointer_x=$1
     pointer_y=$2
-}
-
-# One axis of the offset toward a distance: four times it, 40 to 240 pixels.
-toward() { # DISTANCE
-    local d=$1 sign=1
-    [ "$d" -lt 0 ] && sign=-1 && d=$((-d))
-    if [ "$d" -le 1 ]; then echo 0; return; fi
-    local offset=$((d * 4))
-    [ "$offset" -lt 40 ] && offset=40
-    [ "$offset" -gt 240 ] && offset=240
-    echo $((sign * offset))
 }
 
 # Steers one run until its results screen; the time is up: status 1.
@@ -123,17 +104,17 @@ visit=0
 while [ "$(now_ms)" -lt "$until_ms" ] && game_running; do
     # The title page: a moment to read it, the mode chosen, a run started.
     sleep "$(between 1 2).$(between 0 9)"
-    click $((visit % 3 + 1)) 600 40
-    shows_text 3 38 E1E196 "${mode_names[$((visit % 3))]}" 2000 || click $((visit % 3 + 1)) 600 40
+    click $((visit % 3 + 1)) 600 40 0.12
+    shows_text 3 38 E1E196 "${mode_names[$((visit % 3))]}" 2000 || click $((visit % 3 + 1)) 600 40 0.12
     visit=$((visit + 1))
     while [ "$(now_ms)" -lt "$until_ms" ] && game_running; do
         sleep "0.$(between 3 8)"
-        click 1 320 300
+        click 1 320 300 0.12
         steer_run "$until_ms" || break
         run=$((run + 1))
         sleep "$(between 1 2).$(between 0 9)"  # the results read
         if [ $((run % 3)) -eq 0 ]; then
-            click 3 320 300
+            click 3 320 300 0.12
             shows_text 1 30 A0BEFA "loopchase" 3000
             break
         fi

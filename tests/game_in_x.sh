@@ -3,7 +3,8 @@
 # in its real window under an X server of their own: the game's process
 # (its pid in game_pid), checks of the display through the whole-game X
 # helper (game_window/game_x_helper.cpp, in helper) over the picture
-# rectangle (in picture), and a player's click.
+# rectangle (in picture), and a player's click and steering. The recorded
+# session of scripts/bench plays with them too.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     echo "tests/game_in_x.sh is sourced by the tests, not run" >&2
     exit 2
@@ -88,6 +89,19 @@ click_until() { # WHAT BUTTON X Y HELPER-COMMAND HELPER-ARGUMENTS...
         game_running || break
     done
     check "$what" "$command" 0 "$@"
+}
+
+# One axis of the pointer's offset from the centre toward the ring: four
+# times the distance, at least 40 and at most 240 pixels when it is more than
+# 1 away.
+toward() { # DISTANCE
+    local d=$1 sign=1
+    [ "$d" -lt 0 ] && sign=-1 && d=$((-d))
+    if [ "$d" -le 1 ]; then echo 0; return; fi
+    local offset=$((d * 4))
+    [ "$offset" -lt 40 ] && offset=40
+    [ "$offset" -gt 240 ] && offset=240
+    echo $((sign * offset))
 }
 
 # The pixels of a run's arena outline, the title page gone (at 640 x 480).

@@ -23,18 +23,6 @@ results() { # TEXT COLOUR TIMEOUT_MS
     "$helper" text $picture "$3" 9 36 "$2" "$1" >/dev/null 2>&1
 }
 
-# One axis of the pointer's offset from the centre toward the ring: four
-# times the distance, at least 40 pixels when it is more than 1 away.
-toward() { # DISTANCE
-    local d=$1 sign=1
-    [ "$d" -lt 0 ] && sign=-1 && d=$((-d))
-    if [ "$d" -le 1 ]; then echo 0; return; fi
-    local offset=$((d * 4))
-    [ "$offset" -lt 40 ] && offset=40
-    [ "$offset" -gt 240 ] && offset=240
-    echo $((sign * offset))
-}
-
 # Steers the marker onto the ring (MAXRUN places the next ring elsewhere at
 # once: the ring's move says it was collected), then straight out of the
 # arena; true once the results screen says ESCAPE!. Status 2 when the chaser

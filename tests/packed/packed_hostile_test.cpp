@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "packed/packed_fixture.h"
 #include "platform/internal/packed.h"
 #include "platform/internal/range_coder.h"
 
-namespace {
+using namespace packed_test;
 
-constexpr platform::script::ScreenSize screen{640, 480};
+namespace {
 
 using platform::packed::Entry;
 using platform::packed::Header;
 using platform::packed::ReadStatus;
 using platform::packed::Reader;
-using Bytes = std::vector<std::uint8_t>;
 
 // The header of the format's description worked out by hand.
 TEST(PackedHeader, BytesAreTheFieldsInTheirOrder) {
@@ -106,13 +106,6 @@ TEST(PackedHeader, NumbersBeyondTheirLimitsAreRefused) {
     Reader reader;
     EXPECT_TRUE(reader.open(Bytes{0x89, 'L', 'C', 'R', 1, 0, 0x00, 0xCA, 0x9A, 0x3B}, screen));
     EXPECT_EQ(reader.header().frames, 1'000'000'000u);
-}
-
-Bytes packed_of(std::string_view text) {
-    Bytes packed;
-    std::string reason;
-    EXPECT_TRUE(platform::packed::pack(text, screen, packed, reason)) << reason;
-    return packed;
 }
 
 // Reads to the end; the number of entries and how it ended.

@@ -3,46 +3,21 @@
 // files, and the range coder under it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "packed/packed_fixture.h"
 #include "platform/internal/packed.h"
 #include "platform/internal/range_coder.h"
 
+using namespace packed_test;
+
 namespace {
 
-constexpr platform::script::ScreenSize screen{640, 480};
-
-namespace fs = std::filesystem;
 using platform::packed::Entry;
 using platform::packed::ReadStatus;
 using platform::packed::Reader;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Bytes packed_of(std::string_view text) {
-    Bytes packed;
-    std::string reason;
-    EXPECT_TRUE(platform::packed::pack(text, screen, packed, reason)) << reason;
-    return packed;
-}
-
-std::string unpacked_of(const Bytes& packed) {
-    std::string text;
-    std::string reason;
-    EXPECT_TRUE(platform::packed::unpack(packed, screen, text, reason)) << reason;
-    return text;
-}
 
 std::vector<Entry> entries_of(std::string_view text, platform::script::ScriptHeading& heading) {
     std::vector<Entry> entries;

@@ -4,55 +4,28 @@
 // reads back as it was and costs what it should.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "packed/packed_fixture.h"
 #include "platform/internal/packed.h"
+
+using namespace packed_test;
 
 namespace {
 
-constexpr platform::script::ScreenSize screen{640, 480};
-
-namespace fs = std::filesystem;
 using platform::packed::Entry;
 using platform::packed::Header;
 using platform::packed::ReadStatus;
 using platform::packed::Reader;
 using platform::packed::Recording;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Recording recording_of(const Bytes& bytes) {
     Recording recording;
     std::string reason;
     EXPECT_TRUE(platform::packed::read_recording(bytes, screen, recording, reason)) << reason;
     return recording;
-}
-
-Bytes packed_of(std::string_view text) {
-    Bytes packed;
-    std::string reason;
-    EXPECT_TRUE(platform::packed::pack(text, screen, packed, reason)) << reason;
-    return packed;
-}
-
-std::string unpacked_of(const Bytes& packed) {
-    std::string text;
-    std::string reason;
-    EXPECT_TRUE(platform::packed::unpack(packed, screen, text, reason)) << reason;
-    return text;
 }
 
 std::string time_text(std::int64_t ns) {

@@ -38,7 +38,7 @@ sys.dont_write_bytecode = True
 
 from browser_support import Checks, LEFT, MIDDLE, RIGHT, Browser, Server, widened  # noqa: E402
 from game_on_page import (MODE_COLOUR, TITLE_COLOUR, arena_shown, collect_ring_and_escape, marker,  # noqa: E402
-                          page_message, shows_text, start_run, steer, title_page_shown)
+                          page_message, record_files, shows_text, start_run, steer, title_page_shown)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 # MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
@@ -302,8 +302,7 @@ def scratch_folder(prefix):
 def check_download(browser, checks):
     folder = scratch_folder("loopchase-downloads-")
     browser.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
-    stored = {f["name"]: bytes(f["bytes"]) for f in browser.run(
-        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    stored = record_files(browser)
     browser.run("document.getElementById('download').click()")
 
     def downloaded():
@@ -334,8 +333,7 @@ def check_import(browser, checks):
     picture is not, and the kept MAXRUN picture, another game's, goes too
     (its place stays black); its ESCAPE 0 is no record, so the good picture
     sent along for it is not taken."""
-    kept = {f["name"]: bytes(f["bytes"]) for f in browser.run(
-        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    kept = record_files(browser)
     kept_maxrun = struct.unpack_from("<i", kept["high.dat"], MAXRUN_OFFSET)[0]
     checks.require("high2.bmp" in kept, f"a kept MAXRUN picture to be replaced: {sorted(kept)}")
     folder = tempfile.mkdtemp(prefix="loopchase-import-")
@@ -370,8 +368,7 @@ def check_import(browser, checks):
         region = browser.region(left, 320, 160, 120)
         checks.check(not any(region[i] or region[i + 1] or region[i + 2] for i in range(0, len(region), 4)),
                      f"no picture in {what} place: it stays black")
-    now = {f["name"]: bytes(f["bytes"]) for f in browser.run(
-        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+    now = record_files(browser)
     stored = [struct.unpack_from("<i", now["high.dat"], offset)[0] for offset in (0, 384, MAXRUN_OFFSET)]
     checks.check(stored == [0, 5, kept_maxrun + 1], f"high.dat holds the higher score of each mode: {stored}")
     checks.check(now.get("high1.bmp") == files["high1.bmp"], "the SURVIVAL picture is kept byte for byte")

@@ -76,6 +76,12 @@ def page_message(browser):
                        "  [m.querySelector('p').textContent, !document.getElementById('again').hidden] : null;")
 
 
+def record_files(browser):
+    """The page's record files as the game keeps them: {name: bytes}."""
+    return {f["name"]: bytes(f["bytes"]) for f in browser.run(
+        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+
+
 # Playing -------------------------------------------------------------------
 
 def start_run(browser):

@@ -129,3 +129,10 @@ def check_watch_ends(watcher, checks, timeout=120):
     checks.check(ended is not None and "recording has ended" in ended[0], f"the watch plays to its end: {ended}")
     said = watcher.run("return document.getElementById('problem').textContent")
     checks.check(said == "", f"the watched game meets every check of the recording: {said!r}")
+
+
+def check_watched(watcher, pictures, checks, last_screens):
+    """The watch on the page played to its end, showing the replay's
+    pictures of the title page, the first run and the last screens."""
+    check_watch_ends(watcher, checks)
+    check_pictures(seen_pictures(watcher), pictures, "the watching page", checks, last_screens)

@@ -27,9 +27,9 @@ import time
 sys.dont_write_bytecode = True
 
 from browser_support import Checks, RIGHT, Browser, Server  # noqa: E402
-from game_on_page import (MODE_COLOUR, collect_ring_and_escape, page_message, shows_text, start_run,  # noqa: E402
-                          title_page_shown, arena_shown)
-from recorded_pictures import (PICTURE_HOOK, add_hook, check_pictures, check_watch_ends,  # noqa: E402
+from game_on_page import (MODE_COLOUR, collect_ring_and_escape, page_message, record_files, shows_text,  # noqa: E402
+                          start_run, title_page_shown, arena_shown)
+from recorded_pictures import (PICTURE_HOOK, add_hook, check_pictures, check_watched,  # noqa: E402
                                picture_now, replayed_pictures, seen_pictures)
 
 # The screens just before the last right button and the last Esc.
@@ -87,8 +87,7 @@ def check_watch(link, pictures, checks):
         watcher.driver.get(link)
         checks.require(watcher.await_condition("watched title", lambda: title_page_shown(watcher), 10),
                        "the share link's page watches the recording: the title page")
-        check_watch_ends(watcher, checks)
-        check_pictures(seen_pictures(watcher), pictures, "the watching page", checks, LAST_SCREENS)
+        check_watched(watcher, pictures, checks, LAST_SCREENS)
     finally:
         watcher.quit()
 
@@ -108,8 +107,7 @@ def main():
         results, title_after = play_game(browser, server.address, checks)
         seen = seen_pictures(browser) | {results, title_after}
         recording = downloaded_recording(browser, os.path.join(work, "downloads"), checks)
-        stored = {f["name"]: bytes(f["bytes"]) for f in browser.run(
-            "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
+        stored = record_files(browser)
         browser.run("document.getElementById('share').click()")
         link = browser.run("return document.getElementById('share-link').value")
         checks.check(link.split("#r=", 1)[-1] == base64.urlsafe_b64encode(recording).decode().rstrip("="),

@@ -25,9 +25,8 @@ import tempfile
 sys.dont_write_bytecode = True
 
 from browser_support import Browser, Checks, Server  # noqa: E402
-from game_on_page import title_page_shown  # noqa: E402
-from recorded_pictures import (PICTURE_HOOK, add_hook, check_pictures, check_watch_ends,  # noqa: E402
-                               replayed_pictures, seen_pictures)
+from game_on_page import record_files, title_page_shown  # noqa: E402
+from recorded_pictures import PICTURE_HOOK, add_hook, check_watched, replayed_pictures  # noqa: E402
 
 LAST_SCREENS = {"results": "the first run's results screen", "before_esc": "the second run's results screen"}
 
@@ -59,13 +58,6 @@ def folder_files(folder):
             if os.path.isfile(os.path.join(folder, name))}
 
 
-def own_records(browser):
-    """The page's own record files, as IndexedDB brought them and the game
-    keeps them."""
-    return {f["name"]: bytes(f["bytes"]) for f in browser.run(
-        "return Module.loopchaseRecordFiles().map(f => ({name: f.name, bytes: Array.from(f.bytes)}))")}
-
-
 def watch_dropped(site, recording, pictures, checks):
     """The recording dropped onto the page and watched to its end; the
     watched game's files as last seen."""
@@ -76,14 +68,13 @@ def watch_dropped(site, recording, pictures, checks):
         watcher.driver.get(site.address)
         checks.require(watcher.await_condition("page", lambda: title_page_shown(watcher), 10),
                        "the page plays its own game before the drop")
-        own_before = own_records(watcher)
+        own_before = record_files(watcher)
         watcher.drop_file("session.lcr", recording)
         watching = watcher.await_condition("dropped", lambda: watcher.run(
             "return typeof Module === 'object' && (Module.arguments || []).join(' ')") == "--watch /watched.lcr", 10)
         checks.require(watching, "the page starts again watching the dropped recording")
-        check_watch_ends(watcher, checks)
-        check_pictures(seen_pictures(watcher), pictures, "the watching page", checks, LAST_SCREENS)
-        own = own_records(watcher)
+        check_watched(watcher, pictures, checks, LAST_SCREENS)
+        own = record_files(watcher)
         checks.check(own == own_before, "the watch leaves the page's own records as they were: "
                                         f"{sorted((name, len(data)) for name, data in own.items())}")
         return {name: bytes(data) for name, data in watcher.run(

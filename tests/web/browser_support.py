@@ -200,3 +200,8 @@ class Checks:
     def require(self, condition, what):
         if not self.check(condition, what):
             raise SystemExit(1)
+
+    def summary(self):
+        """Prints how the checks went; the test's exit status."""
+        print(f"{self.failures} checks failed" if self.failures else "all checks passed")
+        return 1 if self.failures else 0

@@ -436,8 +436,7 @@ def main():
         if browser is not None:
             browser.quit()
         server.stop()
-    print(f"{checks.failures} checks failed" if checks.failures else "all checks passed")
-    return 1 if checks.failures else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

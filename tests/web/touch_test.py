@@ -241,8 +241,7 @@ def main():
                 pass
     finally:
         server.stop()
-    print(f"{checks.failures} checks failed" if checks.failures else "all checks passed")
-    return 1 if checks.failures else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

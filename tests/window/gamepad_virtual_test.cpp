@@ -105,6 +105,16 @@ BackTold take_back() {
     return {platform::core::take_key_stroke(), esc_pressed};
 }
 
+// Back, and no other button, is told at the first reading of its press as
+// a key stroke and Esc down; the next reading tells neither.
+void expect_back_told_first_only(const PadButton& b, const BackTold& first, const BackTold& second) {
+    const bool back = b.button == SDL_CONTROLLER_BUTTON_BACK;
+    EXPECT_EQ(first.stroke, back);
+    EXPECT_EQ(first.esc_pressed, back);
+    EXPECT_FALSE(second.stroke);
+    EXPECT_FALSE(second.esc_pressed);
+}
+
 class PadPresses : public VirtualPad {
 protected:
     void SetUp() override {
@@ -131,11 +141,7 @@ TEST_F(PadPresses, ATapBetweenTwoReadingsIsToldOnce) {
         poll_gamepad();
         EXPECT_EQ(latest_pad_presses(), 0);
         const BackTold second = take_back();
-        const bool back = b.button == SDL_CONTROLLER_BUTTON_BACK;
-        EXPECT_EQ(first.stroke, back);
-        EXPECT_EQ(first.esc_pressed, back);
-        EXPECT_FALSE(second.stroke);
-        EXPECT_FALSE(second.esc_pressed);
+        expect_back_told_first_only(b, first, second);
     }
 }
 
@@ -154,11 +160,7 @@ TEST_F(PadPresses, AHeldPressIsToldOnce) {
         set_button(b.button, false);
         poll_gamepad();
         EXPECT_EQ(latest_pad_presses(), 0) << "a release is no press";
-        const bool back = b.button == SDL_CONTROLLER_BUTTON_BACK;
-        EXPECT_EQ(first.stroke, back);
-        EXPECT_EQ(first.esc_pressed, back);
-        EXPECT_FALSE(second.stroke);
-        EXPECT_FALSE(second.esc_pressed);
+        expect_back_told_first_only(b, first, second);
     }
 }
 

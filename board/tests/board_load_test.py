@@ -11,7 +11,6 @@ Exit status 0 when every check holds, 1 otherwise.
 
 import argparse
 import http.client
-import os
 import queue
 import subprocess
 import sys

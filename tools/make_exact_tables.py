@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Writes src/exact/tables.cpp: the constants of the game's own sine, cosine
-and arctangent, worked out with mpmath at 400 bits and rounded to the
-nearest double (a pair of doubles where a constant needs more than one).
+"""Writes src/exact/tables.cpp (the constants of the game's own sine, cosine
+and arctangent) and src/exact/sine_cosine_table.cpp (the table of sine and
+cosine over a quarter turn), worked out with mpmath at 400 bits and rounded
+to the nearest double (a pair of doubles where a constant needs more than
+one).
 
   tools/make_exact_tables.py > src/exact/tables.cpp
+  tools/make_exact_tables.py sine_cosine > src/exact/sine_cosine_table.cpp
 
 The file it writes is committed; run this only to change the tables.
 """
+import sys
+
 import mpmath
 
 mpmath.mp.prec = 400
@@ -65,18 +70,34 @@ def hexf(value):
     return value.hex() if value != 0.0 else "0x0p+0"
 
 
-def main():
-    pi = mpmath.pi
-    half_pi = pi / 2
-    out = []
-    w = out.append
-    w("// Written by tools/make_exact_tables.py: the constants of the game's own")
-    w("// sine, cosine and arctangent, each the nearest double to the exact value")
-    w("// (hi) and the nearest double to what is left (lo).")
+def opening(w, what, more):
+    w(f"// Written by tools/make_exact_tables.py: {what}")
+    w(f"// {more}")
+    w("// each the nearest double to the exact value (hi) and the nearest double")
+    w("// to what is left (lo).")
     w('#include "exact/tables.h"')
     w("")
     w("namespace exact::tables {")
     w("")
+
+
+def sine_cosine_table(w):
+    pi = mpmath.pi
+    w(f"// sin(i pi / {SIN_COS_PARTS}) and cos(i pi / {SIN_COS_PARTS}), each as a head of 26 bits"
+      " and the rest.")
+    w(f"const std::array<SinCosEntry, {SIN_COS_ENTRIES}> sin_cos = {{{{")
+    for i in range(SIN_COS_ENTRIES):
+        a = i * pi / SIN_COS_PARTS
+        sh, sl = head_and_rest(mpmath.sin(a))
+        ch, cl = head_and_rest(mpmath.cos(a))
+        w(f"    {{{{{{{hexf(sh)}, {hexf(sl)}}}, {{{hexf(ch)}, {hexf(cl)}}}}}}},")
+    w("}};")
+    w("")
+
+
+def constants(w):
+    pi = mpmath.pi
+    half_pi = pi / 2
     c1 = rounded_to_bits(half_pi, 33)
     c2 = rounded_to_bits(half_pi - c1, 33)
     c3 = rounded_to_bits(half_pi - c1 - c2, 33)
@@ -100,16 +121,6 @@ def main():
         hi, lo = pair(value)
         w(f"const Pair {name} = {{{hexf(hi)}, {hexf(lo)}}};")
     w("")
-    w(f"// sin(i pi / {SIN_COS_PARTS}) and cos(i pi / {SIN_COS_PARTS}), each as a head of 26 bits"
-      " and the rest.")
-    w(f"const std::array<SinCosEntry, {SIN_COS_ENTRIES}> sin_cos = {{{{")
-    for i in range(SIN_COS_ENTRIES):
-        a = i * pi / SIN_COS_PARTS
-        sh, sl = head_and_rest(mpmath.sin(a))
-        ch, cl = head_and_rest(mpmath.cos(a))
-        w(f"    {{{{{{{hexf(sh)}, {hexf(sl)}}}, {{{hexf(ch)}, {hexf(cl)}}}}}}},")
-    w("}};")
-    w("")
     w(f"// atan(i / {ATAN_STEP}).")
     w(f"const std::array<Pair, {ATAN_STEP + 1}> atan = {{{{")
     for i in range(ATAN_STEP + 1):
@@ -131,9 +142,20 @@ def main():
         w("    " + " ".join(f"0x{x:08x}u," for x in words[k:k + 6]))
     w("}};")
     w("")
+
+
+def main(which):
+    out = []
+    w = out.append
+    if which == "sine_cosine":
+        opening(w, "the game's own sine and cosine at the", "points of a quarter turn,")
+        sine_cosine_table(w)
+    else:
+        opening(w, "the constants of the game's own sine,", "cosine and arctangent,")
+        constants(w)
     w("}  // namespace exact::tables")
     print("\n".join(out))
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1] if len(sys.argv) > 1 else "constants")

@@ -1,5 +1,6 @@
 // The constants of the game's own sine, cosine and arctangent
-// (src/exact/tables.cpp, written by tools/make_exact_tables.py).
+// (src/exact/tables.cpp and sine_cosine_table.cpp, written by
+// tools/make_exact_tables.py).
 #pragma once
 
 #include <array>

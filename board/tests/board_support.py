@@ -2,6 +2,7 @@
 unprivileged user owns, a board process, a PostgreSQL 15 of the test's own,
 and a small HTTP client that talks only to 127.0.0.1."""
 
+import hashlib
 import http.client
 import json
 import os
@@ -182,3 +183,13 @@ def autopilot_best(recording):
     mode = re.search(r"--mode (\w+)", text).group(1)
     bests = re.findall(r"^# run \d+: .*streak_best (\d+)$", text, re.MULTILINE)
     return mode, max(int(b) for b in bests)
+
+
+def sha256_of(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def start_board(args, folder, extra=(), data="data"):
+    database = ["--database", args.database] if args.database else []
+    database += args.board_options
+    return Board(args.board, args.replay, folder.join(data), [*database, *extra])

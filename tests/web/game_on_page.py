@@ -142,3 +142,11 @@ def collect_ring_and_escape(browser, steer=steer):
         time.sleep(0.02)
     print("  the run: neither the ring nor out within 25 s")
     return False
+
+
+# MAXRUN's thumbnail on the title page (x, y, width, height: at 640 * 2 / 3
+# to the nearest pixel), and the offset of its best score in high.dat. A run
+# of MAXRUN has one chaser and a second after the ring: the autopilot
+# gets its ring and out far more often than among SURVIVAL's swarm.
+THUMBNAIL = (427, 320, 160, 120)
+MAXRUN_OFFSET = 896

@@ -23,12 +23,11 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from browser_support import Browser, Server  # noqa: E402
-from browser_test import Checks, expected_canvas_width  # noqa: E402
-from game_on_page import (MODE_COLOUR, arena_shown, collect_ring_and_escape, shows_text,  # noqa: E402
+from browser_support import Browser, Checks, Server  # noqa: E402
+from page_around import expected_canvas_width  # noqa: E402
+from game_on_page import (MAXRUN_OFFSET, MODE_COLOUR, arena_shown, collect_ring_and_escape, shows_text,  # noqa: E402
                           title_page_shown)
 
-MAXRUN_OFFSET = 896
 SIZES = [(390, 844), (915, 412)]
 
 

@@ -16,8 +16,8 @@
 # copied. Prints
 #
 #   session: BYTES bytes, MS ms of play, RUNS runs
-#   figure recording_bytes_per_min_glides_180s RATE bytes/min
-#   figure link_fragment_chars_glides_180s CHARS chars
+#   figure recording_bytes_per_min_glide_session RATE bytes/min
+#   figure link_fragment_chars_glide_session CHARS chars
 #
 # the second the length of the page's link to the game ("#r=" and the
 # base64url of the recording).
@@ -146,5 +146,5 @@ fi
 bytes=$(wc -c <"$work/session.lcr")
 ms=$(tail -n 1 "$work/session.script" | cut -d. -f1 | cut -d' ' -f1)
 echo "session: $bytes bytes, $ms ms of play, $run runs"
-echo "figure recording_bytes_per_min_glides_180s $((bytes * 60000 / (ms > 0 ? ms : 1))) bytes/min"
-echo "figure link_fragment_chars_glides_180s $((3 + (bytes * 4 + 2) / 3)) chars"
+echo "figure recording_bytes_per_min_glide_session $((bytes * 60000 / (ms > 0 ? ms : 1))) bytes/min"
+echo "figure link_fragment_chars_glide_session $((3 + (bytes * 4 + 2) / 3)) chars"

@@ -31,12 +31,12 @@ set_target recording_bytes_per_min_60hz "<= 3000" "$(v recording_bytes_per_min_6
 set_target recording_bytes_per_min_moving "<= 8000" "$(v recording_bytes_per_min_moving) <= 8000"
 set_target recording_bytes_per_min_test_session "<= 300 (median of the rounds; largest $(v recording_bytes_per_min_test_session_max))" \
   "$(v recording_bytes_per_min_test_session) > 0 && $(v recording_bytes_per_min_test_session) <= 300"
-target[recording_bytes_per_min_glides_180s]="report (three minutes of steady steering in glides)"
+target[recording_bytes_per_min_glide_session]="report (three minutes of steering in glides)"
 target[pack_mb_per_s]="report"
 target[unpack_mb_per_s]="report"
 target[link_fragment_chars_3min_60hz]="report (a link above 64 KB offers the file only)"
 target[link_fragment_chars_3min_moving]="report"
-target[link_fragment_chars_glides_180s]="report"
+target[link_fragment_chars_glide_session]="report"
 set_target cpu_run300_pct "<= 2.0" "$(v cpu_run300_pct) <= 2.0"
 set_target cpu_run_pct "<= 1.5" "$(v cpu_run_pct) <= 1.5"
 set_target cpu_title_pct "<= 0.3" "$(v cpu_title_pct) <= 0.3"
@@ -60,8 +60,8 @@ figures=(frame_ns_1 frame_ns_81 frame_ns_300 floor_ns_300 frame_300_over_libc_tr
          x_roundtrip_us present_none_us syscalls_per_frame period_mean_ms period_p99_ms period_mean_ms_300
          period_p99_ms_300 period_mean_ms_moving period_mean_ms_recording period_p99_ms_moving
          period_p99_ms_recording recording_bytes_per_min_60hz
-         recording_bytes_per_min_moving recording_bytes_per_min_test_session recording_bytes_per_min_glides_180s pack_mb_per_s unpack_mb_per_s
-         link_fragment_chars_3min_60hz link_fragment_chars_3min_moving link_fragment_chars_glides_180s cpu_sleep_pct cpu_run_pct cpu_run300_pct cpu_run_plain_pct cpu_title_pct cpu_results_pct
+         recording_bytes_per_min_moving recording_bytes_per_min_test_session recording_bytes_per_min_glide_session pack_mb_per_s unpack_mb_per_s
+         link_fragment_chars_3min_60hz link_fragment_chars_3min_moving link_fragment_chars_glide_session cpu_sleep_pct cpu_run_pct cpu_run300_pct cpu_run_plain_pct cpu_title_pct cpu_results_pct
          cpu_release_pct cpu_away_pct cpu_sleep20_pct peer_cpu_pct peer_floor_cpu_pct_300 cpu_run_over_peer
          cpu_title_over_sleep20 input_to_photon_ms replay_cap_fps replay_fps rss_game_mb
          rss_replay_mb)

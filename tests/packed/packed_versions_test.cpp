@@ -1,7 +1,7 @@
-// The packed recording's versions: files of the first still read as what
-// they hold, and what the second codes more tightly (a check on time, a
-// block's end a second after its first entry, a glide of the pointer)
-// reads back as it was and costs what it should.
+// The packed recording's versions: files of the first and the second still
+// read as what they hold, and what the second codes more tightly (a check
+// on time, a block's end a second after its first entry, a glide of the
+// pointer) reads back as it was and costs what it should.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -66,6 +66,29 @@ TEST(PackedVersions, ARecordedSessionOfTheFirstVersionReadsWhole) {
     EXPECT_EQ(checks, end.mark.frame / 250);
     const std::string text = unpacked_of(old);
     EXPECT_EQ(unpacked_of(packed_of(text)), text);
+}
+
+// Files of the second version as its writer made them (version2/: the four
+// replay scripts packed, a minute of play recorded in the window in blocks
+// a second apart, and that recording unpacked; records, not expectations):
+// a link shared or a file kept reads for ever as it did, so the writer
+// still makes the same bytes of each script, and the reader reads each file
+// as it did.
+TEST(PackedVersions, FilesOfTheSecondVersionStayAsTheyWere) {
+    for (const char* name : {"road", "escape_capture", "maxrun", "back_to_title"}) {
+        SCOPED_TRACE(name);
+        const Bytes kept = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION2) / (std::string(name) + ".lcr")));
+        ASSERT_GT(kept.size(), 4u);
+        EXPECT_EQ(kept[4], 2);
+        const std::string script = read_text(fs::path(LOOPCHASE_REPLAY_SCRIPTS) / (std::string(name) + ".script"));
+        EXPECT_EQ(packed_of(script), kept);
+        const Bytes first = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION1) / (std::string(name) + ".lcr")));
+        EXPECT_EQ(unpacked_of(kept), unpacked_of(first));
+    }
+    const fs::path session = fs::path(LOOPCHASE_PACKED_VERSION2) / "session";
+    const Bytes recorded = bytes_of(read_text(session.string() + ".lcr"));
+    EXPECT_FALSE(recording_of(recorded).cut);
+    EXPECT_EQ(unpacked_of(recorded), read_text(session.string() + ".script"));
 }
 
 // Between two checks 250 frames of a run apart, a move at a frame of its

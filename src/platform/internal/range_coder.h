@@ -84,10 +84,16 @@ private:
 inline constexpr int longest_number_bits = 63;
 inline constexpr std::uint64_t largest_number = (std::uint64_t{1} << (longest_number_bits - 1)) - 1;
 
+// The places of every count one after the other: a count of c bits has
+// c - 1 places under its top bit, from (c - 1)(c - 2) / 2 on. (A square of
+// 64 places for every count would be twice the memory to set up, for
+// places no number has.)
+inline constexpr std::size_t place_models = longest_number_bits * (longest_number_bits - 1) / 2;
+constexpr std::size_t first_place(int count) { return static_cast<std::size_t>((count - 1) * (count - 2) / 2); }
+
 struct NumberModel {
     std::array<BitModel, longest_number_bits + 2> length{};
-    std::array<std::array<BitModel, 64>, longest_number_bits + 1> bits{};
-    NumberModel();
+    std::array<BitModel, place_models> places{};
 };
 
 void encode_number(RangeEncoder& coder, NumberModel& model, std::uint64_t value);
@@ -98,8 +104,7 @@ bool decode_number(RangeDecoder& coder, NumberModel& model, std::uint64_t& value
 // A symbol of `Bits` bits, most significant first, down a tree of models.
 template <int Bits>
 struct SymbolModel {
-    std::array<BitModel, (1u << Bits)> tree;
-    SymbolModel() { tree.fill(even_bit); }
+    std::array<BitModel, (1u << Bits)> tree{};
 };
 
 template <int Bits>

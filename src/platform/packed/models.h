@@ -136,15 +136,11 @@ inline constexpr std::int64_t block_second_ns = 1'000'000'000;
 inline constexpr std::int64_t check_on_time_ns = check_period * paces[0] * time_step_ns;
 
 struct Models {
-    explicit Models(std::uint8_t of_version) : version(of_version) {
-        for (auto& same : same_time) {
-            same.fill(even_bit);
-        }
-    }
+    explicit Models(std::uint8_t of_version) : version(of_version) {}
 
     std::uint8_t version;  // of the format
     std::array<SymbolModel<4>, 16> kind;
-    std::array<std::array<BitModel, 2>, kind_count> same_time;
+    std::array<std::array<BitModel, 2>, kind_count> same_time{};
     std::array<SymbolModel<2>, 3> pace;       // the first version's time forms
     std::array<SymbolModel<3>, 3> time_form;  // the second's
     std::array<std::array<std::array<NumberModel, size_classes>, plain_steps + 1>, 3> steps;

@@ -142,13 +142,6 @@ unsigned RangeDecoder::plain_bit() {
     return bit;
 }
 
-NumberModel::NumberModel() {
-    length.fill(even_bit);
-    for (auto& place : bits) {
-        place.fill(even_bit);
-    }
-}
-
 void encode_number(RangeEncoder& coder, NumberModel& model, std::uint64_t value) {
     const std::uint64_t shifted = (value < largest_number ? value : largest_number) + 1;
     const int count = std::bit_width(shifted);  // 1..63
@@ -156,9 +149,9 @@ void encode_number(RangeEncoder& coder, NumberModel& model, std::uint64_t value)
         coder.bit(model.length[static_cast<std::size_t>(i)], 1);
     }
     coder.bit(model.length[static_cast<std::size_t>(count)], 0);
-    auto& places = model.bits[static_cast<std::size_t>(count)];
+    BitModel* const places = model.places.data() + first_place(count);
     for (int i = count - 2; i >= 0; --i) {
-        coder.bit(places[static_cast<std::size_t>(i)], static_cast<unsigned>(shifted >> i & 1u));
+        coder.bit(places[i], static_cast<unsigned>(shifted >> i & 1u));
     }
 }
 
@@ -169,10 +162,10 @@ bool decode_number(RangeDecoder& coder, NumberModel& model, std::uint64_t& value
             return false;
         }
     }
-    auto& places = model.bits[static_cast<std::size_t>(count)];
+    BitModel* const places = model.places.data() + first_place(count);
     std::uint64_t shifted = 1;
     for (int i = count - 2; i >= 0; --i) {
-        shifted = shifted << 1 | coder.bit(places[static_cast<std::size_t>(i)]);
+        shifted = shifted << 1 | coder.bit(places[i]);
     }
     value = shifted - 1;
     return true;

@@ -264,13 +264,15 @@ bool decode_fields(Decoding& d, Entry& entry, unsigned kind) {
 
 }  // namespace
 
-Reader::Reader() : models_(std::make_unique<Models>(format_version)) {}
+// The models are made once a header says which version to read with.
+Reader::Reader() = default;
 
 Reader::~Reader() = default;
 
 bool Reader::open(std::span<const std::uint8_t> bytes, script::ScreenSize screen) {
     screen_ = screen;
-    models_ = std::make_unique<Models>(format_version);
+    models_.reset();
+    bytes_ = {};
     at_ = 0;
     block_.clear();
     next_in_block_ = 0;
@@ -281,13 +283,14 @@ bool Reader::open(std::span<const std::uint8_t> bytes, script::ScreenSize screen
     order_ = {};
     shot_bytes_left_ = most_shot_bytes;
     if (bytes.size() > largest_file) {
-        reason_ = "larger than a recording may be (16 MiB)";
+        fail("larger than a recording may be (16 MiB)");
+        return false;
+    }
+    if (!read_header(bytes, header_, at_, reason_)) {
+        failed_ = true;
         return false;
     }
     bytes_ = bytes;
-    if (!read_header(bytes, header_, at_, reason_)) {
-        return false;
-    }
     models_ = std::make_unique<Models>(header_.version);
     return true;
 }

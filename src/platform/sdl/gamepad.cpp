@@ -20,11 +20,15 @@ constexpr int back_bit = 8;
 
 // A press and release that both fall between two readings leave the levels
 // as they were; SDL's button-down events, noted as they are pushed, keep
-// such a press until the next reading. The watch may be called from any
+// such a press until the next reading. A device plugged in (or a joystick
+// that a new mapping makes a controller) is noted the same way, so that
+// with no controller open a reading asks SDL's list of devices, which
+// takes a lock, only after one came. The watch may be called from any
 // thread that pushes an event, hence the atomics.
 struct DownLatch {
     std::atomic<SDL_JoystickID> watched{-1};  // the open controller's, or none
     std::atomic<int> downs{0};
+    std::atomic<bool> devices_came{true};  // the list is looked at once at start
 };
 
 struct Pads {
@@ -55,10 +59,20 @@ int bit_of(Uint8 button) {
     }
 }
 
-int note_button_down(void* data, SDL_Event* event) {
+int note_pad_event(void* data, SDL_Event* event) {
     auto& latch = *static_cast<DownLatch*>(data);
-    if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.which == latch.watched.load()) {
-        latch.downs.fetch_or(bit_of(event->cbutton.button));
+    switch (event->type) {
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event->cbutton.which == latch.watched.load()) {
+                latch.downs.fetch_or(bit_of(event->cbutton.button));
+            }
+            break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_CONTROLLERDEVICEADDED:
+            latch.devices_came.store(true);
+            break;
+        default:
+            break;
     }
     return 0;  // a watch's answer is not looked at
 }
@@ -124,7 +138,9 @@ void start_gamepads() {
         // SDL's pump does while joystick events are on, their default) and
         // sends its downs; the watch sees one only while the event is on.
         SDL_EventState(SDL_CONTROLLERBUTTONDOWN, SDL_ENABLE);
-        SDL_AddEventWatch(note_button_down, &pads.latch);
+        SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
+        SDL_EventState(SDL_CONTROLLERDEVICEADDED, SDL_ENABLE);
+        SDL_AddEventWatch(note_pad_event, &pads.latch);
     }
 }
 
@@ -133,9 +149,10 @@ PadLevels poll_gamepad() {
     if (!pads.started) {
         return {};
     }
-    // With none open, the list SDL's event pump keeps is looked at alone:
-    // a game with no gamepad reads no device.
-    if (pads.controller == nullptr) {
+    // With none open, the list SDL's event pump keeps is looked at alone,
+    // and only after a device came: a game with no gamepad reads no device.
+    // (Taken before the look: a device coming during it is looked for again.)
+    if (pads.controller == nullptr && pads.latch.devices_came.exchange(false)) {
         pads.controller = first_controller();
         watch_downs_of(pads.latch, pads.controller);
     }
@@ -145,6 +162,7 @@ PadLevels poll_gamepad() {
             SDL_GameControllerClose(pads.controller);
             pads.controller = nullptr;
             watch_downs_of(pads.latch, nullptr);
+            pads.latch.devices_came.store(true);  // another may be plugged in still
         }
     }
     const PadLevels now = pads.controller != nullptr ? levels_of(pads.controller) : PadLevels{};

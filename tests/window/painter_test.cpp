@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -138,6 +139,39 @@ TEST_F(WindowPainter, ARowWrittenAgainAsItWasIsNeitherPaintedNorSent) {
     paint();
         EXPECT_TRUE(painter.painted.empty());
     EXPECT_TRUE(rectangles.empty());
+}
+
+// Whether a present would find nothing to send, asked before the sink is:
+// the marked blocks are compared with what was painted, every one of them
+// to its last column.
+struct MarkedWrites {
+    const char* what;
+    std::vector<std::array<int, 3>> writes;  // x, y, pixel; the screen was all 0
+    bool shows;
+};
+
+TEST_F(WindowPainter, MarkedBlocksShowTheScreenOnlyWhenEveryPixelIsAsPainted) {
+    const MarkedWrites cases[] = {
+        {"nothing marked", {}, true},
+        {"a marker drawn and erased", {{320, 100, 0xFFFF}, {320, 100, 0}, {330, 101, 0}}, true},
+        {"a block's last column", {{15, 0, 0xF800}}, false},
+        {"the screen's last pixel", {{639, 479, 0xF800}}, false},
+        {"the second of two marked blocks", {{0, 200, 0}, {16, 200, 0x07E0}}, false},
+        {"the second of two marked rows", {{5, 70, 0}, {5, 71, 0x001F}}, false},
+    };
+    for (const MarkedWrites& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(width, height);
+        for (const auto& [x, y, pixel] : c.writes) {
+            set(x, y, static_cast<std::uint16_t>(pixel));
+        }
+        EXPECT_EQ(platform::sdl::shows_marked_blocks(painter, screen), c.shows);
+        ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, false));
+        EXPECT_TRUE(platform::sdl::shows_marked_blocks(painter, screen)) << "painted, still marked";
+        presented();
+    }
+    platform::sdl::lay_out(painter, surface.get(), screen);
+    EXPECT_FALSE(platform::sdl::shows_marked_blocks(painter, screen)) << "laid out anew, never painted";
 }
 
 TEST_F(WindowPainter, OnlyTheChangedStretchOfARowIsPainted) {

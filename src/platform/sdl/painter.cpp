@@ -253,6 +253,28 @@ void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
 
 }  // namespace
 
+bool shows_marked_blocks(const Painter& painter, const detail::Screen& screen) {
+    if (painter.shown.size() != screen.pixels.size()) {
+        return false;
+    }
+    const auto width = static_cast<std::size_t>(screen.width);
+    for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
+        for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
+            const std::size_t y = word * 64 + static_cast<std::size_t>(std::countr_zero(rows));
+            const std::uint16_t* now = screen.pixels.data() + y * width;
+            const std::uint16_t* shown = painter.shown.data() + y * width;
+            for (std::uint64_t blocks = screen.changed_blocks[y]; blocks != 0; blocks &= blocks - 1) {
+                const int from = std::countr_zero(blocks) << screen.block_shift;
+                const int to = std::min(screen.width, from + (1 << screen.block_shift));
+                if (!std::equal(now + from, now + to, shown + from)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row) {
     SDL_Surface* canvas = painter.canvas;
     const bool locked = SDL_MUSTLOCK(canvas);

@@ -57,6 +57,11 @@ void lay_out(Painter& painter, SDL_Surface* canvas, const detail::Screen& screen
 // `painted`. False, painting nothing, when the canvas cannot be locked.
 bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row);
 
+// Whether every marked block of the screen is as painted, so that a present
+// would paint and send nothing (a pixel drawn and drawn back, as the title
+// page's pointer marker standing still is); false before the first paint.
+bool shows_marked_blocks(const Painter& painter, const detail::Screen& screen);
+
 // The whole step a sink asks for: lays the painter out for the canvas when
 // it is new to it (then `everything` becomes true) and paints the rows.
 // False, painting nothing, when there is nothing to paint on or from.

@@ -95,6 +95,10 @@ void present(Presents& presents, Display& display) {
     if (!has_changes(display) || presents.sink == nullptr) {
         return;
     }
+    if (!display.damaged && shows_marked_blocks(presents.painter, detail::screen())) {
+        core::rows_presented();  // nothing to send: the window shows it all
+        return;
+    }
     const Nanoseconds started = detail::monotonic_ns();
     const SinkResult result = present_through_sink(presents, display);
     if (result.outcome != SinkOutcome::sent) {

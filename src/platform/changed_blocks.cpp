@@ -1,5 +1,6 @@
 // The record of what changed in the frame buffer since the back end last
-// presented it: the changed blocks of each row and the changed rows.
+// presented it: the changed blocks of each row and the changed rows; and
+// the bands of rows unchanged since text was printed into them.
 #include "platform/internal/screen.h"
 
 namespace platform::detail {
@@ -8,6 +9,8 @@ void size_changes(Screen& s) {
     s.block_shift = block_shift_for(s.width);
     s.changed_blocks.assign(static_cast<std::size_t>(s.height), 0);
     s.changed_rows.assign((static_cast<std::size_t>(s.height) + 63) / 64, 0);
+    const std::size_t bands = (static_cast<std::size_t>(s.height) + (1u << band_shift) - 1) >> band_shift;
+    s.bands_as_printed.assign((bands + 63) / 64, 0);
     mark_all_rows_changed(s);
 }
 
@@ -21,6 +24,7 @@ void mark_all_rows_changed(Screen& s) {
     // No row past the last is ever marked.
     s.changed_rows.back() = block_mask(0, (s.height - 1) % 64);
     s.any_row_changed = true;
+    std::fill(s.bands_as_printed.begin(), s.bands_as_printed.end(), 0);
 }
 
 // Only the rows marked are cleared: after a frame of a run a few hundred

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/internal/font_cp437.h"
 #include "platform/internal/screen.h"
@@ -87,6 +89,57 @@ int next_cell(int position) {
     return position < std::numeric_limits<int>::max() ? position + 1 : position;
 }
 
+// The last text printed into each band of the screen, where it began and
+// in which colours. Printing writes every pixel of its cells whatever they
+// were, so a text printed again where and as it was into a band that has
+// not changed since would change nothing: the title page's lines, printed
+// on every pass, are then not looked at again.
+struct PrintedText {
+    int column = 0;
+    std::uint16_t ink = 0;
+    std::uint16_t paper = 0;
+    std::string text;
+};
+
+std::vector<PrintedText>& printed() {
+    static std::vector<PrintedText> the_printed;
+    return the_printed;
+}
+
+// The band of the cells at the text position; none (-1) off the screen.
+int text_band(const detail::Screen& s) {
+    const int bands = (s.height + cell_size - 1) / cell_size;
+    return s.text_row >= 1 && s.text_row <= bands ? s.text_row - 1 : -1;
+}
+
+bool band_as_printed(const detail::Screen& s, int band) {
+    const auto b = static_cast<std::size_t>(band);
+    return ((s.bands_as_printed[b / 64] >> (b % 64)) & 1u) != 0;
+}
+
+bool printed_there_already(const detail::Screen& s, int band, std::string_view text) {
+    if (!band_as_printed(s, band) || static_cast<std::size_t>(band) >= printed().size()) {
+        return false;
+    }
+    const PrintedText& last = printed()[static_cast<std::size_t>(band)];
+    return last.column == s.text_column && last.ink == detail::to_565(s.foreground) &&
+           last.paper == detail::to_565(s.background) && last.text == text;
+}
+
+void remember_printed(detail::Screen& s, int band, int column, std::string_view text) {
+    std::vector<PrintedText>& all = printed();
+    const auto b = static_cast<std::size_t>(band);
+    if (all.size() <= b) {
+        all.resize(b + 1);
+    }
+    PrintedText& last = all[b];
+    last.column = column;
+    last.ink = detail::to_565(s.foreground);
+    last.paper = detail::to_565(s.background);
+    last.text.assign(text);  // into the room the band's text had
+    s.bands_as_printed[b / 64] |= std::uint64_t{1} << (b % 64);
+}
+
 }  // namespace
 
 void set_text_position(int row, int column) {
@@ -100,9 +153,21 @@ void print_text(std::string_view text, bool new_line) {
     if (!s.open) {
         return;
     }
-    for (const char character : text) {
-        paint_cell(s, static_cast<unsigned char>(character));
-        s.text_column = next_cell(s.text_column);
+    const int band = text_band(s);
+    if (band >= 0 && printed_there_already(s, band, text)) {
+        // As many steps right as there are characters.
+        const long long steps = static_cast<long long>(std::min<std::size_t>(text.size(), 1u << 31));
+        s.text_column = static_cast<int>(
+            std::min<long long>(s.text_column + steps, std::numeric_limits<int>::max()));
+    } else {
+        const int column = s.text_column;
+        for (const char character : text) {
+            paint_cell(s, static_cast<unsigned char>(character));
+            s.text_column = next_cell(s.text_column);
+        }
+        if (band >= 0) {
+            remember_printed(s, band, column, text);
+        }
     }
     if (new_line) {
         s.text_row = next_cell(s.text_row);

@@ -306,6 +306,60 @@ TEST_F(PlatformScreen, NewLineMovesToColumnOneOfTheNextRow) {
     }());
 }
 
+// Text printed again where and as it was: whatever changed its cells or
+// their band since shows as printed again, and the text position moves on
+// as printing moves it.
+struct Between {
+    const char* what;
+    void (*change)();
+};
+
+const Between betweens[] = {
+    {"nothing", [] {}},
+    {"a pixel of a cell", [] { platform::set_pixel(cell_left(21) + 3.0f, cell_top(17) + 4.0f, 0xFF808080u); }},
+    {"a line through the band, beside the text",
+     [] { platform::draw_line_or_box(0.0f, 135.0f, 100.0f, 135.0f, 0xFFFFFFFFu, 0, 0xFFFF); }},
+    {"the screen cleared", [] { platform::clear_screen(); }},
+    {"other text over it", [] {
+         platform::set_text_position(17, 21);
+         print("x");
+     }},
+};
+
+TEST_F(PlatformScreen, TextPrintedAgainShowsAsPrintedWhateverChangedBetween) {
+    for (const Between& b : betweens) {
+        SCOPED_TRACE(b.what);
+        platform::clear_screen();
+        platform::set_text_position(17, 20);
+        print("AB");
+        b.change();
+        platform::set_text_position(17, 20);
+        print("AB");
+        print("C", true);
+        print("D");
+        EXPECT_EQ(read_text(17, 19, 5), " ABC ");
+        EXPECT_EQ(read_text(18, 1, 2), "D ");
+    }
+}
+
+TEST_F(PlatformScreen, AnotherTextOrTheSameElsewhereOrInOtherColoursIsPainted) {
+    platform::set_text_position(17, 20);
+    print("AB");
+    platform::set_text_position(17, 20);
+    print("CD");
+    platform::set_text_position(17, 30);
+    print("CD");
+    EXPECT_EQ(read_text(17, 20, 12), "CD        CD");
+    platform::set_colour(0xFFFF0000u, 0, platform::keep_background);
+    platform::set_text_position(17, 30);
+    print("AB");
+    EXPECT_EQ(cell_picture(17, 31, red_565, 0), glyph_picture(reference_glyph('B')));
+    platform::set_colour(0xFFFF0000u, 0xFF0000FFu, 0);
+    platform::set_text_position(17, 30);
+    print("AB");
+    EXPECT_EQ(cell_picture(17, 31, red_565, blue_565), glyph_picture(reference_glyph('B')));
+}
+
 struct NumberCase {
     std::int8_t value;
     std::string_view shown;

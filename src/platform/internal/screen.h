@@ -38,6 +38,7 @@ struct ColumnRange {
 // cache line).
 constexpr int changed_blocks_a_row = 64;
 constexpr int narrowest_block_shift = 4;
+constexpr int band_shift = 3;
 
 struct Screen {
     bool open = false;
@@ -53,6 +54,10 @@ struct Screen {
     std::vector<std::uint64_t> changed_blocks;
     std::vector<std::uint64_t> changed_rows;
     bool any_row_changed = false;
+    // Bands of 2^band_shift rows, a row of text cells each: bit b of word
+    // b / 64 says that no pixel of band b changed since the last text
+    // printed into it, which so shows as it was printed.
+    std::vector<std::uint64_t> bands_as_printed;
     std::uint32_t foreground = 0xFFFFFFFFu;
     std::uint32_t background = 0xFF000000u;
     int text_row = 1;
@@ -141,6 +146,8 @@ inline void mark_columns_changed(Screen& s, int y, int from, int to) {
     s.changed_blocks[row] |= block_mask(from >> s.block_shift, (to - 1) >> s.block_shift);
     s.changed_rows[row / 64] |= std::uint64_t{1} << (row % 64);
     s.any_row_changed = true;
+    const std::size_t band = row >> band_shift;
+    s.bands_as_printed[band / 64] &= ~(std::uint64_t{1} << (band % 64));
 }
 
 // Writes one screen pixel known to be on the screen; its row counts as

@@ -22,6 +22,9 @@ constexpr Nanoseconds full_screen_settle_ns = 250 * ns_per_ms;
 struct DisplayLink {
     void* display = nullptr;  // the X Display
     int socket = -1;
+    // What arrives on the socket raises SIGIO for the game's thread, which
+    // keeps it blocked and takes it in the waits.
+    bool signals_arrivals = false;
 };
 
 struct FullScreen {

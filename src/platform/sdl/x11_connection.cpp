@@ -1,9 +1,20 @@
 // The window's connection to the X server: losing it ends the program at
-// once, and its socket is what the waits and repeated readings sleep on, so
-// that an idle game makes few system calls.
+// once, and what arrives on its socket is what the waits and repeated
+// readings sleep on, so that an idle game makes few system calls.
+//
+// A sleep on the socket itself (ppoll) costs the kernel the file's lookup
+// and its wait queue each time, several microseconds once the sleep has
+// left them out of the cache: as much as the rest of a title page's pass.
+// So the socket raises SIGIO for the game's thread instead, which keeps
+// the signal blocked and sleeps in sigtimedwait, on no file. The signal
+// stays pending from its arrival to the wait that takes it, and a wait
+// that takes one pumps every event there is; without the signal (another
+// handler for it, or a socket that will not raise it) the waits ppoll.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,7 +30,38 @@
 namespace platform::sdl {
 namespace {
 
+sigset_t arrival_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGIO);
+    return set;
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(LOOPCHASE_WINDOW_X11)
+// The handler never runs while the signal is blocked; it is there so that
+// SIGIO would not end the program if it were ever let through.
+void on_arrival(int) {}
+
+// Arrivals on the socket raise SIGIO for this thread, blocked; false when
+// SIGIO has a handler of someone else's or the socket will not raise it.
+bool signal_arrivals(int socket) {
+    struct sigaction previous {};
+    if (sigaction(SIGIO, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+        (previous.sa_handler != SIG_DFL && previous.sa_handler != on_arrival)) {
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_arrival;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    const sigset_t arrival = arrival_signal();
+    const f_owner_ex owner{F_OWNER_TID, gettid()};
+    const int flags = fcntl(socket, F_GETFL);
+    return flags >= 0 && sigaction(SIGIO, &action, nullptr) == 0 &&
+           pthread_sigmask(SIG_BLOCK, &arrival, nullptr) == 0 &&
+           fcntl(socket, F_SETOWN_EX, &owner) == 0 && fcntl(socket, F_SETFL, flags | O_ASYNC) == 0;
+}
+
 // Written once when the window opens, read by the handler.
 char loss_message[512];
 std::size_t loss_message_length = 0;
@@ -64,6 +106,7 @@ DisplayLink link_to_display(SDL_Window* window, const std::string& program) {
     XSetIOErrorHandler(end_on_lost_connection);
     link.display = display;
     link.socket = ConnectionNumber(display);
+    link.signals_arrivals = signal_arrivals(link.socket);
 #else
     (void)window;
     (void)program;
@@ -82,25 +125,42 @@ bool events_already_read(const DisplayLink& link) {
 #endif
 }
 
+namespace {
+
+timespec time_left_until(Nanoseconds wake) {
+    const Nanoseconds left = std::max<Nanoseconds>(wake - detail::monotonic_ns(), 0);
+    return {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+}
+
+// One try of a sleep: 1 something arrived, 0 the time is up, -1 failed.
+int sleep_once(const DisplayLink& link, Nanoseconds wake) {
+    const timespec timeout = time_left_until(wake);
+    if (link.signals_arrivals) {
+        const sigset_t arrival = arrival_signal();
+        if (sigtimedwait(&arrival, nullptr, &timeout) == SIGIO) {
+            return 1;
+        }
+        return errno == EAGAIN ? 0 : -1;
+    }
+    pollfd socket{link.socket, POLLIN, 0};
+    const int ready = ppoll(&socket, 1, &timeout, nullptr);
+    return ready > 0 ? 1 : ready;
+}
+
+}  // namespace
+
 bool await_display(const DisplayLink& link, Nanoseconds wake) {
     if (link.socket < 0) {
         detail::sleep_until_ns(wake);
         return true;
     }
-    pollfd socket{link.socket, POLLIN, 0};
     for (;;) {
-        const Nanoseconds left = std::max<Nanoseconds>(wake - detail::monotonic_ns(), 0);
-        const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
-                               static_cast<long>(left % 1'000'000'000)};
-        const int ready = ppoll(&socket, 1, &timeout, nullptr);
-        if (ready > 0) {
-            return true;
-        }
-        if (ready == 0) {
-            // Its time is up: ppoll's timeout runs on the monotonic clock
-            // for at least its length from a moment after `left` was
-            // measured, so the clock reads `wake` or later now.
-            return false;
+        const int outcome = sleep_once(link, wake);
+        if (outcome >= 0) {
+            // When its time is up, the clock reads `wake` or later: the
+            // timeout runs on the monotonic clock for at least its length
+            // from a moment after the time left was measured.
+            return outcome > 0;
         }
         if (errno != EINTR) {
             detail::sleep_until_ns(wake);

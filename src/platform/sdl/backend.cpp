@@ -16,6 +16,16 @@ namespace platform {
 namespace sdl {
 namespace {
 
+// The last pointer reading and the pump it followed. Until the next pump
+// SDL's pointer, focus and window size stay as they are, and the reading
+// with them, unless the back end moves the pointer or a gamepad may have
+// something to say: the title page reads it every pass.
+struct LastReading {
+    bool valid = false;
+    std::uint64_t pumps = 0;
+    backend::Pointer pointer;
+};
+
 // The window and everything about it; the presents go first when it ends,
 // while the window and its connection are still there.
 struct Window {
@@ -23,6 +33,7 @@ struct Window {
     EventWatch events;
     Presents presents;
     InputChoice input;
+    LastReading last_reading;
 };
 
 Window& the_window() {
@@ -69,6 +80,7 @@ void open_display(int width, int height, bool full_screen) {
         w.presents.painter = sdl::Painter{};
     }
     w.display.damaged = true;
+    w.last_reading.valid = false;
     sdl::pump_events(w.events, w.display);
     sdl::present(w.presents, w.display);
 }
@@ -126,6 +138,10 @@ Pointer read_pointer() {
     if (sdl::note_pointer_reading(w->events)) {
         sdl::await_repeated_reading(w->events, w->display);
     }
+    sdl::LastReading& last = w->last_reading;
+    if (last.valid && last.pumps == w->events.pumps && !sdl::gamepad_may_have_news()) {
+        return last.pointer;
+    }
     Pointer pointer;
     pointer.active = SDL_GetKeyboardFocus() == w->display.window;
     pointer.inside = SDL_GetMouseFocus() == w->display.window;
@@ -143,6 +159,7 @@ Pointer read_pointer() {
         pointer.y = sdl::screen_position(window_y, picture.y, picture.height, screen.height);
     }
     sdl::follow_gamepad(*w, pointer, window_x, window_y);
+    last = {true, w->events.pumps, pointer};
     return pointer;
 }
 
@@ -152,6 +169,7 @@ PointerMoveResult move_pointer(int x, int y, int visibility, int confinement) {
         return {};
     }
     SDL_Window* window = w->display.window;
+    w->last_reading.valid = false;
     SDL_ShowCursor(visibility == 0 ? SDL_DISABLE : SDL_ENABLE);
     if (confinement >= 0) {
         SDL_SetWindowMouseGrab(window, confinement != 0 ? SDL_TRUE : SDL_FALSE);

@@ -95,6 +95,7 @@ void pump_events(EventWatch& watch, Display& display) {
         handled = true;
     }
     follow_full_screen_presses(display);
+    ++watch.pumps;
     watch.last_pump = detail::monotonic_ns();
     watch.known_at = watch.last_pump;
     if (handled) {

@@ -9,6 +9,8 @@
 #error "a platform-internal header: the game includes only platform/platform.h"
 #endif
 
+#include <cstdint>
+
 #include "platform/backend.h"
 #include "platform/sdl/display.h"
 
@@ -39,6 +41,9 @@ struct EventWatch {
     Nanoseconds last_pump = 0;  // SDL's event pump last ran
     Nanoseconds last_busy_pump = 0;  // and last had events to handle
     Nanoseconds known_at = 0;   // pumped, or the display found quiet
+    // SDL's pumps so far: SDL's pointer, focus and window size change only
+    // in them (and where the back end itself moves or sizes things).
+    std::uint64_t pumps = 0;
     bool pointer_read_since_wait = false;
     bool polling = false;  // the pointer was read again since the last wait
     bool pointer_moved = false;  // a motion came since the last present

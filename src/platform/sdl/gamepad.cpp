@@ -175,6 +175,11 @@ PadLevels poll_gamepad() {
     return now;
 }
 
+bool gamepad_may_have_news() {
+    const Pads& pads = the_pads();
+    return pads.started && (pads.controller != nullptr || pads.latch.devices_came.load());
+}
+
 const PadLevels& latest_pad_levels() { return the_pads().levels; }
 
 int latest_pad_presses() { return the_pads().told; }

@@ -21,6 +21,11 @@ void start_gamepads();
 // between two readings, or begun and ended between them.
 PadLevels poll_gamepad();
 
+// Whether a reading of the gamepad may now give anything but rest with no
+// press: a controller is open, or a device came since the list was looked
+// at.
+bool gamepad_may_have_news();
+
 // The latest levels read, without reading again.
 const PadLevels& latest_pad_levels();
 

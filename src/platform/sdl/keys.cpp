@@ -1,6 +1,9 @@
 // SDL's scan codes as PC scan codes, and which presses are key strokes.
 #include "platform/sdl/keys.h"
 
+#include <array>
+#include <cstddef>
+
 #include "platform/backend.h"
 
 namespace platform::sdl {
@@ -164,10 +167,41 @@ void note_pc_key_press(const SDL_Keysym& key) {
     }
 }
 
+namespace {
+
+// The SDL keys of each PC scan code (keys with an E0 prefix share the low
+// byte with one without), so that a level is read without a look through
+// the whole table.
+constexpr int keys_a_pc_code = 3;
+constexpr int pc_codes = 128;
+
+struct KeysOfPcCode {
+    int count = 0;
+    SDL_Scancode keys[keys_a_pc_code] = {};
+};
+
+constexpr std::array<KeysOfPcCode, pc_codes> keys_by_pc_code() {
+    std::array<KeysOfPcCode, pc_codes> by_code{};
+    for (const KeyCode& code : key_codes) {
+        KeysOfPcCode& keys = by_code[static_cast<std::size_t>(code.pc)];
+        keys.keys[keys.count++] = code.key;  // too many for a code: no constant
+    }
+    return by_code;
+}
+
+constexpr std::array<KeysOfPcCode, pc_codes> keys_of_pc_code = keys_by_pc_code();
+
+}  // namespace
+
 bool is_pc_key_held(int scan_code) {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    for (const KeyCode& key : key_codes) {
-        if (key.pc == scan_code && keys[key.key] != 0) {
+    if (scan_code < 0 || scan_code >= pc_codes) {
+        return false;
+    }
+    // SDL's array of levels stays where it is for as long as SDL runs.
+    static const Uint8* const levels = SDL_GetKeyboardState(nullptr);
+    const KeysOfPcCode& keys = keys_of_pc_code[static_cast<std::size_t>(scan_code)];
+    for (int i = 0; i < keys.count; ++i) {
+        if (levels[keys.keys[i]] != 0) {
             return true;
         }
     }

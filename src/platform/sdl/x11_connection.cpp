@@ -117,8 +117,9 @@ DisplayLink link_to_display(SDL_Window* window, const std::string& program) {
 bool events_already_read(const DisplayLink& link) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(LOOPCHASE_WINDOW_X11)
     // The length of Xlib's queue as it stands, without the display's lock
-    // that XEventsQueued takes for the same answer.
-    return link.display != nullptr && XQLength(static_cast<::Display*>(link.display)) > 0;
+    // that XEventsQueued takes for the same answer (and read in place, as
+    // Xlib's own macro reads it, not through a call into the library).
+    return link.display != nullptr && QLength(static_cast<::Display*>(link.display)) > 0;
 #else
     (void)link;
     return false;

@@ -49,10 +49,12 @@ void count_present(Presents& presents, const SinkResult& result, Nanoseconds sta
     note_present(presents, started, detail::monotonic_ns());
 }
 
-// A present of the schedule: every pointer move so far is shown.
-void present_scheduled(Presents& presents, EventWatch& watch, Display& display) {
-    present(presents, display);
+// A present of the schedule: every pointer move so far is shown. True when
+// the sink was asked (time has passed).
+bool present_scheduled(Presents& presents, EventWatch& watch, Display& display) {
+    const bool asked = present(presents, display);
     watch.pointer_moved = false;
+    return asked;
 }
 
 }  // namespace
@@ -91,22 +93,23 @@ bool has_changes(const Display& display) {
     return display.damaged || detail::screen().any_row_changed;
 }
 
-void present(Presents& presents, Display& display) {
+bool present(Presents& presents, Display& display) {
     if (!has_changes(display) || presents.sink == nullptr) {
-        return;
+        return false;
     }
     if (!display.damaged && shows_marked_blocks(presents.painter, detail::screen())) {
         core::rows_presented();  // nothing to send: the window shows it all
-        return;
+        return false;
     }
     const Nanoseconds started = detail::monotonic_ns();
     const SinkResult result = present_through_sink(presents, display);
     if (result.outcome != SinkOutcome::sent) {
-        return;
+        return true;
     }
     core::rows_presented();
     display.damaged = false;
     count_present(presents, result, started);
+    return true;
 }
 
 void service(Presents& presents, EventWatch& watch, Display& display) {
@@ -124,8 +127,8 @@ void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
                       Nanoseconds deadline) {
     note_wait(watch);
     Nanoseconds now = detail::monotonic_ns();
-    if (has_changes(display) && due_at_start(presents, watch, now, deadline)) {
-        present_scheduled(presents, watch, display);
+    if (has_changes(display) && due_at_start(presents, watch, now, deadline) &&
+        present_scheduled(presents, watch, display)) {
         now = detail::monotonic_ns();
     }
     while (now < deadline) {
@@ -133,8 +136,8 @@ void wait_with_window(Presents& presents, EventWatch& watch, Display& display,
         // At least 1 ms of sleep: a present that could not be made (no
         // window surface just now) is not retried in a busy loop.
         now = sleep_for_events(watch, display, std::min(deadline, std::max(wake, now + ns_per_ms)));
-        if (now < deadline && has_changes(display) && present_inside(presents, now, deadline) <= now) {
-            present_scheduled(presents, watch, display);
+        if (now < deadline && has_changes(display) && present_inside(presents, now, deadline) <= now &&
+            present_scheduled(presents, watch, display)) {
             now = detail::monotonic_ns();
         }
     }

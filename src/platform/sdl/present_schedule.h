@@ -76,8 +76,9 @@ PictureSinkHandle make_picture_sink(SDL_Window* window);
 // Whether anything is to be shown.
 bool has_changes(const Display& display);
 
-// Shows what changed (everything when the window's picture is damaged).
-void present(Presents& presents, Display& display);
+// Shows what changed (everything when the window's picture is damaged);
+// true when a sink was asked to, false when there was nothing to send.
+bool present(Presents& presents, Display& display);
 
 // What a reading does first: the events, and a present overdue while the
 // game polls.

@@ -117,13 +117,27 @@ bool band_as_printed(const detail::Screen& s, int band) {
     return ((s.bands_as_printed[b / 64] >> (b % 64)) & 1u) != 0;
 }
 
+// Character by character, in place: a call into the C library's compare is
+// a cold page of its own on the title page's pass.
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool printed_there_already(const detail::Screen& s, int band, std::string_view text) {
     if (!band_as_printed(s, band) || static_cast<std::size_t>(band) >= printed().size()) {
         return false;
     }
     const PrintedText& last = printed()[static_cast<std::size_t>(band)];
     return last.column == s.text_column && last.ink == detail::to_565(s.foreground) &&
-           last.paper == detail::to_565(s.background) && last.text == text;
+           last.paper == detail::to_565(s.background) && same_text(last.text, text);
 }
 
 void remember_printed(detail::Screen& s, int band, int column, std::string_view text) {

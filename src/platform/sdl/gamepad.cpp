@@ -152,7 +152,8 @@ PadLevels poll_gamepad() {
     // With none open, the list SDL's event pump keeps is looked at alone,
     // and only after a device came: a game with no gamepad reads no device.
     // (Taken before the look: a device coming during it is looked for again.)
-    if (pads.controller == nullptr && pads.latch.devices_came.exchange(false)) {
+    if (pads.controller == nullptr && pads.latch.devices_came.load() &&
+        pads.latch.devices_came.exchange(false)) {
         pads.controller = first_controller();
         watch_downs_of(pads.latch, pads.controller);
     }
@@ -169,7 +170,7 @@ PadLevels poll_gamepad() {
     // The downs are taken after the levels: a down pushed by the update
     // above is in both, and told once.
     const int rises = mask_of(now) & ~mask_of(pads.levels);
-    pads.told = rises | pads.latch.downs.exchange(0);
+    pads.told = rises | (pads.latch.downs.load() != 0 ? pads.latch.downs.exchange(0) : 0);
     tell_presses(pads.told);
     pads.levels = now;
     return now;

@@ -266,8 +266,18 @@ bool shows_marked_blocks(const Painter& painter, const detail::Screen& screen) {
             for (std::uint64_t blocks = screen.changed_blocks[y]; blocks != 0; blocks &= blocks - 1) {
                 const int from = std::countr_zero(blocks) << screen.block_shift;
                 const int to = std::min(screen.width, from + (1 << screen.block_shift));
-                if (!std::equal(now + from, now + to, shown + from)) {
-                    return false;
+                // In place, four pixels at a time: a call into the C
+                // library's compare is a cold page of its own here.
+                int x = from;
+                for (; x + 4 <= to; x += 4) {
+                    if (four_pixels(now, x) != four_pixels(shown, x)) {
+                        return false;
+                    }
+                }
+                for (; x < to; ++x) {
+                    if (now[x] != shown[x]) {
+                        return false;
+                    }
                 }
             }
         }

@@ -30,10 +30,13 @@
 namespace platform::sdl {
 namespace {
 
-sigset_t arrival_signal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGIO);
+const sigset_t& arrival_signal() {
+    static const sigset_t set = [] {
+        sigset_t io;
+        sigemptyset(&io);
+        sigaddset(&io, SIGIO);
+        return io;
+    }();
     return set;
 }
 
@@ -54,7 +57,7 @@ bool signal_arrivals(int socket) {
     action.sa_handler = on_arrival;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    const sigset_t arrival = arrival_signal();
+    const sigset_t& arrival = arrival_signal();
     const f_owner_ex owner{F_OWNER_TID, gettid()};
     const int flags = fcntl(socket, F_GETFL);
     return flags >= 0 && sigaction(SIGIO, &action, nullptr) == 0 &&
@@ -137,8 +140,7 @@ timespec time_left_until(Nanoseconds wake) {
 int sleep_once(const DisplayLink& link, Nanoseconds wake) {
     const timespec timeout = time_left_until(wake);
     if (link.signals_arrivals) {
-        const sigset_t arrival = arrival_signal();
-        if (sigtimedwait(&arrival, nullptr, &timeout) == SIGIO) {
+        if (sigtimedwait(&arrival_signal(), nullptr, &timeout) == SIGIO) {
             return 1;
         }
         return errno == EAGAIN ? 0 : -1;

@@ -76,3 +76,17 @@ ratio() { # A B
 verdict() { # CONDITION (awk)
   awk "BEGIN { print ($1) ? \"yes\" : \"NO\" }"
 }
+
+# The value of the figure NAME in a bench's output FILE.
+figure_in() { # FILE NAME
+  awk -v name="$2" '$1 == "figure" && $2 == name { print $3 }' "$1"
+}
+# One side of a round: a bench program's CPU share (the figure NAME it
+# prints), nothing recorded.
+cpu_share_of() { # NAME COMMAND...
+  local name=$1
+  shift
+  xdotool mousemove --sync 320 240
+  (cd "$work" && "$@") >"$work/round.out" 2>&1
+  figure_in "$work/round.out" "$name"
+}

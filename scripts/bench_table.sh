@@ -15,8 +15,8 @@ set_target present_run300_us "<= 2.5 x x_roundtrip_us (median ratio $(v present_
   "$(v x_roundtrip_us) > 0 && $(v present_run300_over_roundtrip) <= 2.5"
 set_target present_none_us "nothing sent" "${value[present_none_sent]:-1} == 0"
 set_target syscalls_per_frame "<= 2.5" "$(v syscalls_per_frame) <= 2.5"
-set_target cpu_run_over_peer "<= 1.5 (cpu_run_pct / peer_cpu_pct)" "$(v cpu_run_over_peer) > 0 && $(v cpu_run_over_peer) <= 1.5"
-set_target cpu_title_over_sleep20 "<= 1.5 (cpu_title_pct / cpu_sleep20_pct)" \
+set_target cpu_run_over_peer "<= 1.5 (cpu_run_pct / peer_cpu_pct, median of the rounds)" "$(v cpu_run_over_peer) > 0 && $(v cpu_run_over_peer) <= 1.5"
+set_target cpu_title_over_sleep20 "<= 1.5 (cpu_title_pct / cpu_sleep20_pct, median of the rounds)" \
   "$(v cpu_title_over_sleep20) > 0 && $(v cpu_title_over_sleep20) <= 1.5"
 set_target input_to_photon_ms "<= 4.0 (p90 $(v input_to_photon_p90_ms): <= 10.0)" \
   "$(v input_to_photon_ms) <= 4.0 && $(v input_to_photon_p90_ms) <= 10.0"

@@ -32,16 +32,26 @@ std::string time_text(std::int64_t ns) {
     return std::to_string(ns / 1'000'000) + "." + std::to_string(1'000'000 + ns % 1'000'000).substr(1);
 }
 
+// The replay scripts kept packed by each version's writer.
+constexpr const char* kept_scripts[] = {"road", "escape_capture", "maxrun", "back_to_title"};
+
+Bytes kept_file(const char* folder, const std::string& name) {
+    return bytes_of(read_text(fs::path(folder) / (name + ".lcr")));
+}
+
+std::string replay_script(const std::string& name) {
+    return read_text(fs::path(LOOPCHASE_REPLAY_SCRIPTS) / (name + ".script"));
+}
+
 // Files the first version's writer made of four replay scripts: each reads
 // as its script says, and its unpacked text is the script's own.
 TEST(PackedVersions, FilesOfTheFirstVersionReadAsTheirScripts) {
-    for (const char* name : {"road", "escape_capture", "maxrun", "back_to_title"}) {
+    for (const char* name : kept_scripts) {
         SCOPED_TRACE(name);
-        const Bytes old = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION1) / (std::string(name) + ".lcr")));
+        const Bytes old = kept_file(LOOPCHASE_PACKED_VERSION1, name);
         ASSERT_GT(old.size(), 4u);
         EXPECT_EQ(old[4], 1);
-        const std::string script = read_text(fs::path(LOOPCHASE_REPLAY_SCRIPTS) / (std::string(name) + ".script"));
-        const Bytes now = packed_of(script);
+        const Bytes now = packed_of(replay_script(name));
         EXPECT_EQ(now[4], 2);
         EXPECT_EQ(unpacked_of(old), unpacked_of(now));
     }
@@ -52,7 +62,7 @@ TEST(PackedVersions, FilesOfTheFirstVersionReadAsTheirScripts) {
 // the game's end, with a check every 250 frames, and packs again in the
 // second version to the same text.
 TEST(PackedVersions, ARecordedSessionOfTheFirstVersionReadsWhole) {
-    const Bytes old = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION1) / "session.lcr"));
+    const Bytes old = kept_file(LOOPCHASE_PACKED_VERSION1, "session");
     const Recording recording = recording_of(old);
     EXPECT_FALSE(recording.cut);
     ASSERT_FALSE(recording.entries.empty());
@@ -75,20 +85,17 @@ TEST(PackedVersions, ARecordedSessionOfTheFirstVersionReadsWhole) {
 // still makes the same bytes of each script, and the reader reads each file
 // as it did.
 TEST(PackedVersions, FilesOfTheSecondVersionStayAsTheyWere) {
-    for (const char* name : {"road", "escape_capture", "maxrun", "back_to_title"}) {
+    for (const char* name : kept_scripts) {
         SCOPED_TRACE(name);
-        const Bytes kept = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION2) / (std::string(name) + ".lcr")));
+        const Bytes kept = kept_file(LOOPCHASE_PACKED_VERSION2, name);
         ASSERT_GT(kept.size(), 4u);
         EXPECT_EQ(kept[4], 2);
-        const std::string script = read_text(fs::path(LOOPCHASE_REPLAY_SCRIPTS) / (std::string(name) + ".script"));
-        EXPECT_EQ(packed_of(script), kept);
-        const Bytes first = bytes_of(read_text(fs::path(LOOPCHASE_PACKED_VERSION1) / (std::string(name) + ".lcr")));
-        EXPECT_EQ(unpacked_of(kept), unpacked_of(first));
+        EXPECT_EQ(packed_of(replay_script(name)), kept);
+        EXPECT_EQ(unpacked_of(kept), unpacked_of(kept_file(LOOPCHASE_PACKED_VERSION1, name)));
     }
-    const fs::path session = fs::path(LOOPCHASE_PACKED_VERSION2) / "session";
-    const Bytes recorded = bytes_of(read_text(session.string() + ".lcr"));
+    const Bytes recorded = kept_file(LOOPCHASE_PACKED_VERSION2, "session");
     EXPECT_FALSE(recording_of(recorded).cut);
-    EXPECT_EQ(unpacked_of(recorded), read_text(session.string() + ".script"));
+    EXPECT_EQ(unpacked_of(recorded), read_text(fs::path(LOOPCHASE_PACKED_VERSION2) / "session.script"));
 }
 
 // Between two checks 250 frames of a run apart, a move at a frame of its

@@ -211,6 +211,17 @@ Span paint_changed_blocks(const Painter& painter, const detail::Screen& screen, 
     return painted;
 }
 
+// Calls visit(y) for each row marked changed, top to bottom, found 64 at a
+// time.
+template <class Visit>
+void for_each_marked_row(const detail::Screen& screen, Visit&& visit) {
+    for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
+        for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
+            visit(static_cast<int>(word * 64) + std::countr_zero(rows));
+        }
+    }
+}
+
 // The rows marked changed, top to bottom, found 64 at a time. The lines of
 // what was shown in a row's changed blocks are asked for a few changed
 // rows before it is painted: they were last
@@ -238,14 +249,12 @@ void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
         }
         ++painted;
     };
-    for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
-        for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
-            if (fetched - painted == ahead.size()) {
-                paint(ahead[painted % ahead.size()]);
-            }
-            fetch(static_cast<int>(word * 64) + std::countr_zero(rows));
+    for_each_marked_row(screen, [&](int y) {
+        if (fetched - painted == ahead.size()) {
+            paint(ahead[painted % ahead.size()]);
         }
-    }
+        fetch(y);
+    });
     while (painted < fetched) {
         paint(ahead[painted % ahead.size()]);
     }
@@ -258,31 +267,26 @@ bool shows_marked_blocks(const Painter& painter, const detail::Screen& screen) {
         return false;
     }
     const auto width = static_cast<std::size_t>(screen.width);
-    for (std::size_t word = 0; word < screen.changed_rows.size(); ++word) {
-        for (std::uint64_t rows = screen.changed_rows[word]; rows != 0; rows &= rows - 1) {
-            const std::size_t y = word * 64 + static_cast<std::size_t>(std::countr_zero(rows));
-            const std::uint16_t* now = screen.pixels.data() + y * width;
-            const std::uint16_t* shown = painter.shown.data() + y * width;
-            for (std::uint64_t blocks = screen.changed_blocks[y]; blocks != 0; blocks &= blocks - 1) {
-                const int from = std::countr_zero(blocks) << screen.block_shift;
-                const int to = std::min(screen.width, from + (1 << screen.block_shift));
-                // In place, four pixels at a time: a call into the C
-                // library's compare is a cold page of its own here.
-                int x = from;
-                for (; x + 4 <= to; x += 4) {
-                    if (four_pixels(now, x) != four_pixels(shown, x)) {
-                        return false;
-                    }
-                }
-                for (; x < to; ++x) {
-                    if (now[x] != shown[x]) {
-                        return false;
-                    }
-                }
+    bool as_shown = true;
+    for_each_marked_row(screen, [&](int row) {
+        const auto y = static_cast<std::size_t>(row);
+        const std::uint16_t* now = screen.pixels.data() + y * width;
+        const std::uint16_t* shown = painter.shown.data() + y * width;
+        for (std::uint64_t blocks = screen.changed_blocks[y]; as_shown && blocks != 0; blocks &= blocks - 1) {
+            const int from = std::countr_zero(blocks) << screen.block_shift;
+            const int to = std::min(screen.width, from + (1 << screen.block_shift));
+            // In place, four pixels at a time: a call into the C library's
+            // compare is a cold page of its own here.
+            int x = from;
+            for (; as_shown && x + 4 <= to; x += 4) {
+                as_shown = four_pixels(now, x) == four_pixels(shown, x);
+            }
+            for (; as_shown && x < to; ++x) {
+                as_shown = now[x] == shown[x];
             }
         }
-    }
-    return true;
+    });
+    return as_shown;
 }
 
 bool paint_rows(Painter& painter, const detail::Screen& screen, bool every_row) {

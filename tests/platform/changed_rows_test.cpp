@@ -251,7 +251,7 @@ TEST_F(ChangedRows, EveryChangedPixelLiesWithinItsRowsChangedBlocks) {
     };
     const std::uint32_t colours[] = {white, black, red, green, blue};
     for (int present = 0; present < 40; ++present) {
-        const std::vector<std::uint16_t> presented = s.pixels;
+        const std::vector<std::uint16_t> presented(s.pixels.begin(), s.pixels.end());
         forget_changes();
         for (int call = 0; call < 12; ++call) {
             const std::uint32_t colour = colours[static_cast<int>(next(5))];

@@ -56,7 +56,7 @@ protected:
     // Paints, gathers the rectangles, and checks that every changed pixel
     // lies in one of them and that the surface then shows the screen.
     void paint() {
-        const std::vector<std::uint16_t> before = painter.shown;
+        const std::vector<std::uint16_t> before(painter.shown.begin(), painter.shown.end());
         ASSERT_TRUE(platform::sdl::paint_rows(painter, screen, false));
         platform::sdl::merge_painted_rows(painter, rectangles, gathering);
         const int scale = surface->w / width;

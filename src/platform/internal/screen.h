@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/internal/large_pages.h"
 
 namespace platform {
 
@@ -44,7 +45,7 @@ struct Screen {
     bool open = false;
     int width = 0;
     int height = 0;
-    std::vector<std::uint16_t> pixels;  // row-major, width * height
+    PictureMemory pixels;  // row-major, width * height
     // What changed since the back end last presented: per row a mask of
     // its blocks of columns with a changed pixel in them (bit b: columns
     // b * 2^block_shift up to the next block), and a mask of the rows with

@@ -39,7 +39,7 @@ struct Painter {
     std::vector<int> first_picture_column;  // per screen column, and one past the last
     // The screen's pixels as they were painted: a row marked changed is
     // painted only where it differs from them.
-    std::vector<std::uint16_t> shown;
+    detail::PictureMemory shown;
     std::vector<Span> painted;  // by the last paint, row by row, left to right
 };
 

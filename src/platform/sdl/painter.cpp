@@ -222,11 +222,26 @@ void for_each_marked_row(const detail::Screen& screen, Visit&& visit) {
     }
 }
 
+// The first canvas row showing screen row y, from its picture column 0;
+// null when no canvas row shows it.
+const std::uint8_t* canvas_row_showing(const Painter& painter, int y) {
+    const auto row = static_cast<std::size_t>(y);
+    const int from = painter.first_picture_row[row];
+    if (from >= painter.first_picture_row[row + 1]) {
+        return nullptr;
+    }
+    const SDL_Surface* canvas = painter.canvas;
+    return static_cast<const std::uint8_t*>(canvas->pixels) +
+           static_cast<std::ptrdiff_t>(painter.picture.y + from) * canvas->pitch +
+           static_cast<std::ptrdiff_t>(painter.picture.x) * canvas->format->BytesPerPixel;
+}
+
 // The rows marked changed, top to bottom, found 64 at a time. The lines of
-// what was shown in a row's changed blocks are asked for a few changed
-// rows before it is painted: they were last
-// touched a present ago and are mostly out of the cache, and fetched one
-// after another as the painter comes to them they cost it most of its time.
+// what was shown in a row's changed blocks, and those of the canvas they
+// are painted onto, are asked for a few changed rows before it is painted:
+// they were last touched a present ago (the canvas's by the display) and
+// are mostly out of the cache, and fetched one after another as the
+// painter comes to them they cost it most of its time.
 void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
     const auto width = static_cast<std::size_t>(screen.width);
     std::array<int, 8> ahead{};  // the rows fetched for and not yet painted, in a ring
@@ -235,9 +250,14 @@ void paint_changed_rows(Painter& painter, const detail::Screen& screen) {
     const auto fetch = [&](int y) {
         const auto row = static_cast<std::size_t>(y);
         const std::uint16_t* shown = painter.shown.data() + row * width;
+        const std::uint8_t* canvas_row = canvas_row_showing(painter, y);
+        const int bytes_per_pixel = painter.canvas->format->BytesPerPixel;
         for (std::uint64_t blocks = screen.changed_blocks[row]; blocks != 0; blocks &= blocks - 1) {
             const auto column = static_cast<std::size_t>(std::countr_zero(blocks)) << screen.block_shift;
             __builtin_prefetch(shown + column);
+            if (canvas_row != nullptr) {
+                __builtin_prefetch(canvas_row + painter.first_picture_column[column] * bytes_per_pixel, 1);
+            }
         }
         ahead[fetched++ % ahead.size()] = y;
     };

@@ -74,6 +74,17 @@ void set_pixel(ImageBuffer target, float x, float y, std::uint32_t colour,
                std::uint32_t flags = 0);
 std::int32_t read_pixel(float x, float y);
 
+// Many pixels of the screen at once, each as set_pixel(x, y, colour) would
+// set it, in order: a later write to a pixel wins. Their lines are asked
+// for before any is written, so that pixels scattered over the screen wait
+// for the memory together rather than one after another.
+struct PixelWrite {
+    float x = 0.0f;
+    float y = 0.0f;
+    std::uint32_t colour = 0;
+};
+void set_pixels(std::span<const PixelWrite> writes);
+
 // Blit: the whole image combined into the screen by exclusive-or of the
 // 16-bit values, top-left corner at (x, y), clipped.
 void blit_image(float x, float y, ImageBuffer image);

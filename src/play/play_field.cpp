@@ -1,5 +1,8 @@
 #include "play/play_field.h"
 
+#include <array>
+#include <span>
+
 #include "model/numbers.h"
 #include "platform/platform.h"
 
@@ -10,6 +13,7 @@ constexpr std::uint32_t highest_chaser_colour = 0xFFFFFFFFu;
 constexpr std::uint32_t marker_colour = 0xFFA0BEFAu;
 constexpr float marker_radius = 1.0f;
 constexpr std::int32_t cursor_arm = 3;
+constexpr std::size_t chasers_a_batch = 32;
 
 void draw_disc(float x, float y, std::uint32_t colour) {
     platform::draw_circle(x, y, marker_radius, colour, 0.0f, 0.0f, full_circle_end, -1, 0);
@@ -22,11 +26,20 @@ void draw_chasers(const ChaserArray& chasers, const RunState& run) {
     if (count < 1) {
         return;
     }
+    // Each chaser erased where it was and drawn where it is, in turn, a
+    // batch of them handed over at a time.
+    std::array<platform::PixelWrite, 2 * chasers_a_batch> writes{};
+    std::size_t written = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
         const Chaser& chaser = chasers[static_cast<std::size_t>(i)];
-        platform::set_pixel(chaser.last_x, chaser.last_y, erase_colour);
-        platform::set_pixel(chaser.x, chaser.y, chaser.colour);
+        writes[written++] = {chaser.last_x, chaser.last_y, erase_colour};
+        writes[written++] = {chaser.x, chaser.y, chaser.colour};
+        if (written == writes.size()) {
+            platform::set_pixels(writes);
+            written = 0;
+        }
     }
+    platform::set_pixels(std::span(writes).first(written));
     const Chaser& highest = chasers[static_cast<std::size_t>(count)];
     platform::set_pixel(highest.x, highest.y, highest_chaser_colour);
 }

@@ -136,6 +136,12 @@ TEST_F(ChangedRows, OnlyWritesThatChangeAPixelMarkItsRow) {
     set_pixel(10.0f, 30.0f, white);
     set_pixel(10.0f, 30.0f, black);
     EXPECT_EQ(changed_rows(), std::vector<int>{30});
+
+    // Many at once mark as one at a time do.
+    forget_changes();
+    const platform::PixelWrite writes[] = {{10.0f, 20.0f, white}, {10.0f, 40.0f, black}, {10.0f, 50.0f, white}};
+    platform::set_pixels(writes);
+    EXPECT_EQ(changed_rows(), std::vector<int>{50});
 }
 
 TEST_F(ChangedRows, TextAndFillsPaintedAgainAsTheyWereMarkNothing) {

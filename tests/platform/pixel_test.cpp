@@ -1,6 +1,7 @@
 // Positions to pixels, colours to 5-6-5 and back, Set colour and Clear screen.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/screen_fixture.h"
 
@@ -56,6 +57,36 @@ TEST_F(PlatformScreen, SetPixelLandsOnTheNearestPixelAndClipsAtEveryEdge) {
             EXPECT_EQ(lit_pixel_count(), 0);
         }
     }
+}
+
+// Many at once: each lands as set_pixel lands it, later writes win, and a
+// list longer than a batch (64) is written whole and in order.
+TEST_F(PlatformScreen, SetPixelsWritesEachInTurnAsSetPixelWould) {
+    std::vector<platform::PixelWrite> writes = {
+        {10.0f, 20.0f, red},
+        {10.0f, 20.0f, white},          // the same pixel again: white wins
+        {2.5f, 7.0f, blue},             // halves away from zero: (3, 7)
+        {-0.5f, 5.0f, red},             // off the left edge
+        {100.0f, 479.5f, red},          // off the bottom edge
+        {639.49f, 479.49f, green},      // the last pixel
+    };
+    for (int x = 0; x < 70; ++x) {
+        writes.push_back({static_cast<float>(x), 100.0f, red});
+    }
+    writes.push_back({0.0f, 100.0f, black});  // past the first batch, back onto its first pixel
+    platform::set_pixels(writes);
+    EXPECT_EQ(pixel(10, 20), white_565);
+    EXPECT_EQ(pixel(3, 7), blue_565);
+    EXPECT_EQ(pixel(639, 479), green_565);
+    EXPECT_EQ(pixel(0, 100), 0);
+    EXPECT_EQ(pixel(69, 100), red_565);
+    EXPECT_EQ(pixel(70, 100), 0);
+    EXPECT_EQ(lit_pixel_count(), 3 + 69);
+
+    platform::headless::reset();  // no screen open: nothing drawn, nothing touched
+    platform::set_pixels(writes);
+    ASSERT_TRUE(platform::open_screen(screen_width, screen_height, 16, 1, true, 0));
+    EXPECT_EQ(lit_pixel_count(), 0);
 }
 
 TEST_F(PlatformScreen, ReadPixelUsesTheSameRoundingAndGivesMinusOneOutside) {

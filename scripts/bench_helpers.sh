@@ -90,3 +90,18 @@ cpu_share_of() { # NAME COMMAND...
   (cd "$work" && "$@") >"$work/round.out" 2>&1
   figure_in "$work/round.out" "$name"
 }
+# Both sides of a round at once: two bench programs (each COMMAND a line of
+# words) started together; their CPU shares, the figures named, are left in
+# first_share and second_share, nothing recorded.
+cpu_shares_side_by_side() { # NAME COMMAND NAME COMMAND
+  xdotool mousemove --sync 320 240
+  # shellcheck disable=SC2086 # each command is a line of words
+  (cd "$work" && exec $2) >"$work/side-1.out" 2>&1 &
+  local first=$!
+  # shellcheck disable=SC2086
+  (cd "$work" && exec $4) >"$work/side-2.out" 2>&1 &
+  local second=$!
+  wait "$first" "$second" || true
+  first_share=$(figure_in "$work/side-1.out" "$1")
+  second_share=$(figure_in "$work/side-2.out" "$3")
+}

@@ -15,8 +15,8 @@ set_target present_run300_us "<= 2.5 x x_roundtrip_us (median ratio $(v present_
   "$(v x_roundtrip_us) > 0 && $(v present_run300_over_roundtrip) <= 2.5"
 set_target present_none_us "nothing sent" "${value[present_none_sent]:-1} == 0"
 set_target syscalls_per_frame "<= 2.5" "$(v syscalls_per_frame) <= 2.5"
-set_target cpu_run_over_peer "<= 1.5 (cpu_run_pct / peer_cpu_pct, median of the rounds)" "$(v cpu_run_over_peer) > 0 && $(v cpu_run_over_peer) <= 1.5"
-set_target cpu_title_over_sleep20 "<= 1.5 (cpu_title_pct / cpu_sleep20_pct, median of the rounds)" \
+set_target cpu_run_over_peer "<= 1.5 (cpu_run_pct / peer_cpu_pct side by side, median of the rounds)" "$(v cpu_run_over_peer) > 0 && $(v cpu_run_over_peer) <= 1.5"
+set_target cpu_title_over_sleep20 "<= 1.5 (cpu_title_pct / cpu_sleep20_pct side by side, median of the rounds)" \
   "$(v cpu_title_over_sleep20) > 0 && $(v cpu_title_over_sleep20) <= 1.5"
 set_target input_to_photon_ms "<= 4.0 (p90 $(v input_to_photon_p90_ms): <= 10.0)" \
   "$(v input_to_photon_ms) <= 4.0 && $(v input_to_photon_p90_ms) <= 10.0"
@@ -72,7 +72,8 @@ details=(recording_bytes_per_min_test_session_max frame_over_floor_300 frame_ns_
          present_run_rectangles present_run300_rows present_run300_rectangles present_none_sent run_presents_per_s
          run_rows_per_present run_frames_without_reading run_presents_per_s_300 run_rows_per_present_300
          x_cpu_run_pct x_cpu_run300_pct x_cpu_run_plain_pct renderer_plain replay_cap_frames replay_cap_share_300_pct
-         replay_frames replay_share_300_pct packed_bytes_per_min_moving packed_bytes_per_min_60hz)
+         replay_frames replay_share_300_pct packed_bytes_per_min_moving packed_bytes_per_min_60hz
+         cpu_run_over_peer_one_after_other cpu_title_over_sleep20_one_after_other)
 
 echo
 printf '%-28s %12s %-8s %-46s %s\n' figure value unit target met

@@ -13,18 +13,18 @@ namespace {
 constexpr std::size_t batch = 64;
 
 struct Place {
-    int x = -1;  // -1: off the screen
-    int y = -1;
+    int x;  // -1: off the screen
+    int y;
 };
 
 Place place_of(const detail::Screen& s, const PixelWrite& write) {
     const int x = detail::pixel_on_axis(write.x, s.width);
     const int y = detail::pixel_on_axis(write.y, s.height);
-    return x < 0 || y < 0 ? Place{} : Place{x, y};
+    return x < 0 || y < 0 ? Place{-1, -1} : Place{x, y};
 }
 
 void write_batch(detail::Screen& s, std::span<const PixelWrite> writes) {
-    std::array<Place, batch> places{};
+    std::array<Place, batch> places;  // each set before it is read
     for (std::size_t i = 0; i < writes.size(); ++i) {
         places[i] = place_of(s, writes[i]);
         if (places[i].x >= 0) {

@@ -79,9 +79,9 @@ std::int32_t read_pixel(float x, float y);
 // for before any is written, so that pixels scattered over the screen wait
 // for the memory together rather than one after another.
 struct PixelWrite {
-    float x = 0.0f;
-    float y = 0.0f;
-    std::uint32_t colour = 0;
+    float x;
+    float y;
+    std::uint32_t colour;
 };
 void set_pixels(std::span<const PixelWrite> writes);
 

@@ -28,7 +28,7 @@ void draw_chasers(const ChaserArray& chasers, const RunState& run) {
     }
     // Each chaser erased where it was and drawn where it is, in turn, a
     // batch of them handed over at a time.
-    std::array<platform::PixelWrite, 2 * chasers_a_batch> writes{};
+    std::array<platform::PixelWrite, 2 * chasers_a_batch> writes;  // each set before it is read
     std::size_t written = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
         const Chaser& chaser = chasers[static_cast<std::size_t>(i)];

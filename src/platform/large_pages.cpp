@@ -33,15 +33,18 @@ void* allocate_picture_memory(std::size_t bytes) {
     if (!wants_large_pages(bytes)) {
         return ::operator new(bytes);
     }
+    // From the C library whichever way it goes, since it is given back with free.
     const std::size_t span = large_page_span(bytes);
-    void* memory = std::aligned_alloc(large_page, span);
-    if (memory == nullptr) {
-        return ::operator new(bytes);
-    }
+    if (void* memory = std::aligned_alloc(large_page, span)) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(memory, span, MADV_HUGEPAGE);  // a refusal leaves small pages
+        madvise(memory, span, MADV_HUGEPAGE);  // a refusal leaves small pages
 #endif
-    return memory;
+        return memory;
+    }
+    if (void* memory = std::malloc(bytes)) {
+        return memory;
+    }
+    std::abort();  // out of memory: where an ordinary vector's failed allocation would end the game too
 }
 
 void free_picture_memory(void* memory, std::size_t bytes) {

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t batch = 64;
+constexpr std::size_t batch = pixel_write_batch;
 
 struct Place {
     int x;  // -1: off the screen

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,6 +85,9 @@ struct PixelWrite {
     std::uint32_t colour;
 };
 void set_pixels(std::span<const PixelWrite> writes);
+// The writes set_pixels asks the lines of at once: a longer list is taken a
+// batch of this many at a time.
+constexpr std::size_t pixel_write_batch = 64;
 
 // Blit: the whole image combined into the screen by exclusive-or of the
 // 16-bit values, top-left corner at (x, y), clipped.

@@ -13,7 +13,6 @@ constexpr std::uint32_t highest_chaser_colour = 0xFFFFFFFFu;
 constexpr std::uint32_t marker_colour = 0xFFA0BEFAu;
 constexpr float marker_radius = 1.0f;
 constexpr std::int32_t cursor_arm = 3;
-constexpr std::size_t chasers_a_batch = 32;
 
 void draw_disc(float x, float y, std::uint32_t colour) {
     platform::draw_circle(x, y, marker_radius, colour, 0.0f, 0.0f, full_circle_end, -1, 0);
@@ -26,9 +25,10 @@ void draw_chasers(const ChaserArray& chasers, const RunState& run) {
     if (count < 1) {
         return;
     }
-    // Each chaser erased where it was and drawn where it is, in turn, a
-    // batch of them handed over at a time.
-    std::array<platform::PixelWrite, 2 * chasers_a_batch> writes;  // each set before it is read
+    // Each chaser erased where it was and drawn where it is, in turn, as
+    // many handed over at a time as the platform takes in one batch.
+    static_assert(platform::pixel_write_batch % 2 == 0, "a chaser's two writes go in one batch");
+    std::array<platform::PixelWrite, platform::pixel_write_batch> writes;  // each set before it is read
     std::size_t written = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
         const Chaser& chaser = chasers[static_cast<std::size_t>(i)];
